@@ -1,0 +1,46 @@
+#include "pixel_pipeline.h"
+
+#include <limits>
+
+namespace potential {
+
+PlaneMapping MakePlaneMapping(const ParameterSet& parameters, int width, int height)
+{
+    PlaneMapping plane;
+    plane.width = width;
+    plane.height = height;
+    plane.left = parameters.m_left;
+    plane.bottom = parameters.m_bottom;
+    plane.dx = (parameters.m_right - parameters.m_left) / static_cast<double>(width);
+    plane.dy = (parameters.m_top - parameters.m_bottom) / static_cast<double>(height);
+    return plane;
+}
+
+std::array<Source, SourceCount> ClassifySources(const ParameterSet& parameters)
+{
+    std::array<Source, SourceCount> sources;
+    for (int i = 0; i < SourceCount; ++i)
+        sources[i] = ClassifySource(parameters.m_source[i]);
+    return sources;
+}
+
+std::int32_t KernelIterationLimit(std::uint32_t maxIter)
+{
+    constexpr auto largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(maxIter > largest ? largest : maxIter);
+}
+
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
+                                const std::array<Source, SourceCount>& sources,
+                                int width, int height)
+{
+    PixelPipeline pipeline;
+    pipeline.sources = sources;
+    pipeline.plane = MakePlaneMapping(parameters, width, height);
+    pipeline.radius = parameters.m_radius;
+    pipeline.maxIter = KernelIterationLimit(parameters.m_maxIter);
+    pipeline.intensity = parameters.m_intensity;
+    return pipeline;
+}
+
+} // namespace potential
