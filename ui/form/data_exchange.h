@@ -11,6 +11,9 @@ namespace potential::form {
 
 inline constexpr std::string_view NotANumberMessage = "Please enter a number.";
 inline constexpr std::string_view NotAPositiveIntegerMessage = "Please enter a positive integer.";
+// Range messages; "%1" and "%2" stand for the two bounds.
+inline constexpr std::string_view RealRangeMessagePattern = "Please enter a number between %1 and %2.";
+inline constexpr std::string_view UnsignedRangeMessagePattern = "Please enter an integer between %1 and %2.";
 
 // Reads and writes the text of a field by control ID. The dialog backs it
 // with its line edits; the command-line renderer with its options.
@@ -59,12 +62,18 @@ private:
 // Zr, Zi, Cr, Ci, Radius (2 to 1e9), MaxIter (4 to 32767), Intensity.
 void ExchangeParameters(DataExchange& exchange, ParameterSet& parameters);
 
-// Real-field scan (what "%lf" accepts on the first 399 characters); nullopt
-// when no mantissa digit is found.
+// Real-field scan of the first 399 characters: white space, an optional sign,
+// digits with an optional "." and more digits, then (after at least one digit)
+// "e" or "E", an optional sign and any number of digits; at most 349
+// characters after the sign; the rest is ignored. Nearest double, +-inf on
+// overflow, -0 for "-0". nullopt when the mantissa has no digit.
 std::optional<double> ScanRealField(std::string_view text);
-// Unsigned-field scan (first 63 characters, modulo 2^32); nullopt without digits.
+// Unsigned-field scan of the first 63 characters: white space, an optional
+// "+" or "-", digits accumulated modulo 2^32 ("-" negates modulo 2^32); the
+// rest is ignored. nullopt without a digit.
 std::optional<std::uint32_t> ScanUnsignedField(std::string_view text);
-// "%.15g" and plain unsigned decimal, independent of the locale.
+// "%.15g" in the C locale ("inf", "-inf", "nan", "-nan" included) and plain
+// unsigned decimal, independent of the process locale.
 std::string FormatRealField(double value);
 std::string FormatUnsignedField(std::uint64_t value);
 // "Please enter a number between 2 and 1000000000." and the integer variant.
