@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# End-to-end check of the real program in a real X window under Xvfb, with no
+# window manager:
+#  1. start it, press Calculate with the mouse, and compare the canvas on the
+#     screen with the core's picture for the default parameters (under a
+#     decimal-comma locale, so the fields must be read and shown locale-free);
+#  2. start a copy under another file name and check that a validation box is
+#     titled with that name;
+#  3. Escape ends each process with exit status 0.
+#
+#   e2e_potential.sh <potential> <canvas_check> [screenshot.png]
+#
+# The optional third argument receives the dialog with its picture.
+set -euo pipefail
+
+if [ -z "${POTENTIAL_E2E_DISPLAY:-}" ]; then
+  for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed"; exit 77; }
+  done
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    env POTENTIAL_E2E_DISPLAY=1 bash "$0" "$@"
+fi
+
+program=$(readlink -f "$1")
+canvas_check=$(readlink -f "$2")
+screenshot_out=${3:-}
+caption='Generalized Quadratic Fractal Potential Visualizer'
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+
+fail() { echo "e2e: FAIL: $*"; exit 1; }
+
+# Prints the id of the visible window whose title is exactly $1, waiting up to 10 s.
+window_titled() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 10 s for process $1 to end and checks that its status was 0.
+expect_clean_exit() {
+  local status
+  for _ in $(seq 100); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      status=0; wait "$1" || status=$?
+      [ "$status" -eq 0 ] || fail "$2 ended with status $status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$2 was still running 10 s after Escape"
+}
+
+# Window-relative pixel position of a point given in dialog units.
+at_units() { # x_units y_units -> "x y"
+  echo "$((WIDTH * $1 / 366)) $((HEIGHT * $2 / 245))"
+}
+
+press_key_in() { # window key...
+  xdotool windowfocus --sync "$1"
+  shift
+  xdotool key --delay 50 "$@"
+}
+
+# --- 1. The picture on the screen is the core's picture ----------------------
+LC_ALL=de_DE.UTF-8 "$program" --ignored-argument &
+pids+=($!)
+main_pid=$!
+dialog=$(window_titled "$caption") || fail "the dialog did not appear"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+echo "e2e: dialog ${WIDTH}x${HEIGHT} at ${X},${Y}"
+
+read -r cx cy <<<"$(at_units 334 230)" # the middle of Calculate
+xdotool mousemove --window "$dialog" "$cx" "$cy" click 1
+
+matched=no
+for _ in $(seq 60); do
+  sleep 0.5
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.ppm"
+  if "$canvas_check" "$work/window.ppm" >"$work/check.log" 2>&1; then
+    matched=yes
+    break
+  fi
+done
+cat "$work/check.log"
+[ "$matched" = yes ] || fail "the canvas never showed the core's picture"
+if [ -n "$screenshot_out" ]; then
+  convert "$work/window.ppm" "$screenshot_out"
+  echo "e2e: wrote $screenshot_out"
+fi
+
+press_key_in "$dialog" Escape
+expect_clean_exit "$main_pid" "potential"
+
+# --- 2. Message boxes are titled with the executable's file name -------------
+cp "$program" "$work/renamed-potential.bin"
+"$work/renamed-potential.bin" &
+pids+=($!)
+renamed_pid=$!
+dialog=$(window_titled "$caption") || fail "the renamed dialog did not appear"
+# From Top, seven tabs reach Radius, whose text the tab selects.
+press_key_in "$dialog" Tab Tab Tab Tab Tab Tab Tab 1 Return
+box=$(window_titled "renamed-potential") || fail "no box titled renamed-potential"
+echo "e2e: validation box titled renamed-potential"
+press_key_in "$box" Return
+press_key_in "$dialog" Escape
+expect_clean_exit "$renamed_pid" "the renamed copy"
+
+echo "e2e: PASS"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/dialog_units.h"
+
+#include <QFont>
+
+namespace potential::ui {
+
+// The desktop's standard user-interface font family at the template's size.
+QFont DialogFont();
+
+// The base units a dialog manager derives from a font: the average advance of
+// the 52 letters A-Z a-z, and the font's height.
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+} // namespace potential::ui
