@@ -1,0 +1,106 @@
+#include "tools/command_line.h"
+#include "tools/progress_bar.h"
+#include "ui/form/control_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace potential::tools {
+namespace {
+
+CommandLine Parse(std::vector<std::string_view> arguments)
+{
+    return ParseCommandLine(arguments);
+}
+
+TEST(CommandLineTest, ValuesAreTakenAsTheyStand)
+{
+    // A value may start with '-', be empty, or carry '='; the last of two wins.
+    const CommandLine parsed = Parse({"--left", "-2.5", "--top=", "--zr", "--cr", "--ci=a=b", "-o-",
+                                      "--radius", "5", "--radius", "6", "--size", "30X20", "-q"});
+    ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
+    const std::map<int, std::string> expected = {{form::IDC_LEFT, "-2.5"},
+                                                 {form::IDC_TOP, ""},
+                                                 {form::IDC_ZR, "--cr"},
+                                                 {form::IDC_CI, "a=b"},
+                                                 {form::IDC_RADIUS, "6"}};
+    EXPECT_EQ(parsed.options.fieldTexts, expected);
+    EXPECT_EQ(parsed.options.output, "-");
+    EXPECT_EQ(parsed.options.size.width, 30);
+    EXPECT_EQ(parsed.options.size.height, 20);
+    EXPECT_TRUE(parsed.options.quiet);
+}
+
+TEST(CommandLineTest, DefaultsAndEveryFieldOption)
+{
+    const CommandLine bare = Parse({"--output", "x.png"});
+    ASSERT_EQ(bare.action, CommandLineAction::Render);
+    EXPECT_TRUE(bare.options.fieldTexts.empty());
+    EXPECT_EQ(bare.options.size.width, 1024);
+    EXPECT_EQ(bare.options.size.height, 1024);
+    EXPECT_FALSE(bare.options.quiet);
+
+    // Each field option reaches its own control.
+    std::vector<std::string_view> all = {"-o", "x.png"};
+    for (const FieldOption& option : FieldOptions)
+        all.insert(all.end(), {option.name, option.name});
+    const CommandLine parsed = Parse(all);
+    ASSERT_EQ(parsed.action, CommandLineAction::Render);
+    ASSERT_EQ(parsed.options.fieldTexts.size(), FieldOptions.size());
+    for (const FieldOption& option : FieldOptions)
+        EXPECT_EQ(parsed.options.fieldTexts.at(option.controlId), option.name);
+}
+
+TEST(CommandLineTest, HelpAndVersionActWhereTheyStand)
+{
+    EXPECT_EQ(Parse({"--help"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(Parse({"--radius", "1", "-h", "--bogus"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(Parse({"--version"}).action, CommandLineAction::ShowVersion);
+    EXPECT_EQ(Parse({"--bogus", "--help"}).action, CommandLineAction::UsageError);
+}
+
+TEST(CommandLineTest, ImageSizes)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+        int width;
+        int height;
+    } cases[] = {
+        {"1x1", true, 1, 1},
+        {"30000x30000", true, 30000, 30000},
+        {"1000000x7", true, 1000000, 7},
+        {"0640x0480", true, 640, 480},
+        {"1000001x7", false, 0, 0},
+        {"x5", false, 0, 0},
+        {"5 x5", false, 0, 0},
+        {"-5x5", false, 0, 0},
+        {"5x5 ", false, 0, 0},
+        {"5", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ImageSize size;
+        ASSERT_EQ(ParseImageSize(c.text, size), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(size.width, c.width);
+            EXPECT_EQ(size.height, c.height);
+        }
+    }
+}
+
+TEST(ProgressLineTest, ShowsRowsPercentageAndTimeLeft)
+{
+    EXPECT_EQ(ProgressLine(0, 5000, 0.0), "[                    ]  0/5000 rows  0%  --:--:-- left");
+    // A quarter took 20 s, so three quarters take another minute.
+    EXPECT_EQ(ProgressLine(1250, 5000, 20.0), "[#####               ]  1250/5000 rows  25%  0:01:00 left");
+    EXPECT_EQ(ProgressLine(4999, 5000, 4999.0 * 3.0), "[################### ]  4999/5000 rows  99%  0:00:03 left");
+    EXPECT_EQ(ProgressLine(5000, 5000, 7.0), "[####################]  5000/5000 rows  100%  0:00:00 left");
+    // Very slow renders are held at the longest time shown.
+    EXPECT_EQ(ProgressLine(1, 30000, 3600.0), "[                    ]  1/30000 rows  0%  99:59:59 left");
+}
+
+} // namespace
+} // namespace potential::tools

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace potential::testing {
+
+// How a finished child ended and what it printed.
+struct ProgramResult {
+    int exitCode = -1;     // -1 when ended by a signal
+    int signalNumber = 0;  // 0 when it exited
+    std::string standardOutput;
+    std::string standardError;
+    long maxResidentKilobytes = 0;
+};
+
+// Runs a program with the given arguments, standard input from /dev/null and
+// the interrupt signals at their default action, and waits for it.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// A child left running, for tests that signal it.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& arguments);
+    ~RunningProgram(); // kills a child that is still running
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signalNumber);
+    // Waits up to the limit; nullopt when the child is still running.
+    std::optional<ProgramResult> Wait(std::chrono::milliseconds limit);
+
+private:
+    pid_t m_pid = -1;
+    std::string m_outputPath;
+    std::string m_errorPath;
+};
+
+// The whole content of a file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// A decoded 8-bit grey PNG, rows top to bottom.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> levels;
+
+    std::uint8_t At(int x, int y) const
+    {
+        return levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
+// Decodes a PNG held in memory. Fails (nullopt) unless the file is a valid
+// PNG whose header says 8-bit greyscale without alpha or interlacing.
+std::optional<GreyImage> DecodeGreyPng(const std::string& bytes);
+
+} // namespace potential::testing

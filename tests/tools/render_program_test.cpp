@@ -1,0 +1,447 @@
+// potential-render seen from outside: its arguments, exit status, messages,
+// and the PNG it leaves behind (or does not).
+
+#include "program_run.h"
+
+#include "core/band_renderer.h"
+#include "core/render_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace potential::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string RenderProgram = POTENTIAL_RENDER_PATH;
+
+// A fresh folder per test, so "nothing written" means an empty listing.
+class RenderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "potential-render-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string PathIn(const std::string& name) const { return (m_folder / name).string(); }
+
+    std::set<std::string> Listing() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Renders into the folder and decodes the result.
+    std::optional<GreyImage> Render(std::vector<std::string> arguments)
+    {
+        const std::string output = PathIn("picture.png");
+        arguments.insert(arguments.end(), {"-o", output});
+        const ProgramResult result = RunProgram(RenderProgram, arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_EQ(result.standardError, "");
+        const std::optional<std::string> bytes = ReadFile(output);
+        fs::remove(output);
+        return bytes ? DecodeGreyPng(*bytes) : std::nullopt;
+    }
+
+    fs::path m_folder;
+};
+
+// The pixel pipeline's reference levels, read back from the PNG. Each view
+// puts a pixel exactly on its point: column 0 is Left and row 0 is Bottom,
+// and a 2x2 view of [0, 1] has steps of exactly 0.5.
+struct LevelCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int x;
+    int y;
+    int level;
+};
+
+TEST_F(RenderProgramTest, WritesThePipelineLevelsAtExactPoints)
+{
+    const std::vector<std::string> unitSquare = {"--size", "2x2", "--left", "0", "--right", "1",
+                                                 "--bottom", "0", "--top", "1"};
+    const auto point = [](const char* real, const char* imag, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"--size", "1x1", "--left", real, "--bottom", imag};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    const LevelCase cases[] = {
+        {"origin", unitSquare, 0, 0, 255},
+        {"0.5", unitSquare, 1, 0, 51},
+        {"0.5+0.5i", unitSquare, 1, 1, 43},
+        {"-2", point("-2", "0"), 0, 0, 255},
+        {"-1", point("-1", "0"), 0, 0, 255},
+        {"0.3+0.5i negative potential", point("0.3", "0.5"), 0, 0, 255},
+        {"-0.75+0.1i late escape", point("-0.75", "0.1"), 0, 0, 254},
+        {"0.26", point("0.26", "0"), 0, 0, 254},
+        {"0.35", point("0.35", "0"), 0, 0, 221},
+        {"0.4", point("0.4", "0"), 0, 0, 158},
+        {"1.1i", point("0", "1.1"), 0, 0, 24},
+        {"-2.1", point("-2.1", "0"), 0, 0, 0},
+        {"1+1i", point("1", "1"), 0, 0, 0},
+        {"limit 4 at 0.5i", point("0", "0.5", {"--maxiter", "4"}), 0, 0, 76},
+        {"limit 4 wraps at -0.1+0.2i", point("-0.1", "0.2", {"--maxiter", "4"}), 0, 0, 24},
+        {"R counts as r", point("0.4", "0", {"--cr", "R"}), 0, 0, 158},
+        {"'r ' is the number 0", point("0.4", "0", {"--cr", "r "}), 0, 0, 255},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<GreyImage> image = Render(c.arguments);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->At(c.x, c.y), c.level);
+    }
+}
+
+TEST_F(RenderProgramTest, DefaultSizeIs1024Square)
+{
+    const std::optional<GreyImage> image = Render({"--quiet"});
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 1024);
+    EXPECT_EQ(image->height, 1024);
+}
+
+// What the dialog's render pass paints on a canvas: the fake host records
+// every pixel, and the pass runs the plain scalar reference.
+class CanvasRecorder final : public RenderHost {
+public:
+    CanvasRecorder(const ParameterSet& parameters, int width, int height)
+        : m_parameters(parameters), m_width(width), m_height(height),
+          m_levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    bool SaveAndValidate() override { return true; }
+    const ParameterSet& Parameters() const override { return m_parameters; }
+    bool FindCanvas() override { return true; }
+    CanvasSize GetCanvasSize() override { return {m_width, m_height}; }
+    bool ObtainSurface() override { return true; }
+    void SetPixel(int x, int y, GreyColour colour) override
+    {
+        m_levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)] =
+            static_cast<std::uint8_t>(colour & 0xFFu);
+    }
+    void ReleaseSurface() override {}
+    bool InputPending() override { return false; }
+    bool PumpOne() override { return true; }
+    void ShowMessage(std::string_view) override {}
+
+    const std::vector<std::uint8_t>& Levels() const { return m_levels; }
+
+private:
+    ParameterSet m_parameters;
+    int m_width;
+    int m_height;
+    std::vector<std::uint8_t> m_levels;
+};
+
+std::vector<std::uint8_t> PaintedByThePass(const ParameterSet& parameters, int width, int height)
+{
+    CanvasRecorder canvas(parameters, width, height);
+    ScalarBandRenderer reference;
+    RenderPass pass(canvas, reference);
+    pass.OnCalculate();
+    return canvas.Levels();
+}
+
+struct SliceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    ParameterSet parameters; // the same values as doubles and texts
+};
+
+TEST_F(RenderProgramTest, EveryPixelEqualsWhatTheRenderPassPaints)
+{
+    // 150 x 70: neither side a multiple of the 32-row band.
+    constexpr int Width = 150;
+    constexpr int Height = 70;
+    SliceCase julia{"Julia set of -0.8+0.156i",
+                    {"--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "--left", "-1.6", "--right",
+                     "1.6", "--bottom", "-1", "--top", "1", "--maxiter", "300", "--intensity", "40"},
+                    {}};
+    julia.parameters.m_source = {"r", "i", "-0.8", "0.156"};
+    julia.parameters.m_left = -1.6;
+    julia.parameters.m_right = 1.6;
+    julia.parameters.m_bottom = -1.0;
+    julia.parameters.m_top = 1.0;
+    julia.parameters.m_maxIter = 300;
+    julia.parameters.m_intensity = 40.0;
+
+    SliceCase mixed{"real start and imaginary constant vary",
+                    {"--zr", "r", "--zi", "0.1", "--cr", "-0.5", "--ci", "i", "--left", "-1.5", "--right",
+                     "1.5", "--bottom", "-1.5", "--top", "1.5", "--radius", "50", "--maxiter", "64"},
+                    {}};
+    mixed.parameters.m_source = {"r", "0.1", "-0.5", "i"};
+    mixed.parameters.m_left = -1.5;
+    mixed.parameters.m_right = 1.5;
+    mixed.parameters.m_bottom = -1.5;
+    mixed.parameters.m_top = 1.5;
+    mixed.parameters.m_radius = 50.0;
+    mixed.parameters.m_maxIter = 64;
+
+    std::vector<SliceCase> cases = {julia, mixed};
+    for (SliceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arguments.insert(c.arguments.end(), {"--size", "150x70"});
+        const std::optional<GreyImage> image = Render(c.arguments);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, Width);
+        ASSERT_EQ(image->height, Height);
+        const std::vector<std::uint8_t> expected = PaintedByThePass(c.parameters, Width, Height);
+        // A picture of one grey would match a broken renderer too.
+        ASSERT_GT(std::set<std::uint8_t>(expected.begin(), expected.end()).size(), 20u);
+        EXPECT_EQ(image->levels, expected);
+    }
+}
+
+// The dialog's checks in the dialog's order, each message naming its option.
+struct RejectedCase {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST_F(RenderProgramTest, RejectedValuesNameTheirOptionAndWriteNothing)
+{
+    const std::string number = "Please enter a number.";
+    const std::string positive = "Please enter a positive integer.";
+    const std::string radiusRange = "Please enter a number between 2 and 1000000000.";
+    const std::string limitRange = "Please enter an integer between 4 and 32767.";
+    const RejectedCase cases[] = {
+        {{"--top", ""}, "--top: " + number},
+        {{"--left", "."}, "--left: " + number},
+        {{"--right", "inf"}, "--right: " + number},
+        {{"--bottom", "e5"}, "--bottom: " + number},
+        {{"--radius", "x"}, "--radius: " + number},
+        {{"--intensity", "-"}, "--intensity: " + number},
+        {{"--top", std::string(399, ' ') + "1"}, "--top: " + number},
+        {{"--maxiter", ""}, "--maxiter: " + positive},
+        {{"--maxiter", "  "}, "--maxiter: " + positive},
+        {{"--radius", "1"}, "--radius: " + radiusRange},
+        {{"--radius", "1000000000.5"}, "--radius: " + radiusRange},
+        {{"--radius", "1e999"}, "--radius: " + radiusRange},
+        {{"--maxiter", "3"}, "--maxiter: " + limitRange},
+        {{"--maxiter", "32768"}, "--maxiter: " + limitRange},
+        {{"--maxiter", "-5"}, "--maxiter: " + limitRange},
+        {{"--maxiter", "0x20"}, "--maxiter: " + limitRange},
+        // The exchange order decides, not the order on the command line.
+        {{"--radius", "1", "--bottom", "x"}, "--bottom: " + number},
+        {{"--intensity", "x", "--maxiter", "2"}, "--maxiter: " + limitRange},
+    };
+    for (const RejectedCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "4x4", "-o", PathIn("picture.png")});
+        const ProgramResult result = RunProgram(RenderProgram, arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.message + "\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+TEST_F(RenderProgramTest, AcceptsWhatTheDialogAccepts)
+{
+    const std::vector<std::string> cases[] = {
+        {"--radius", "2", "--maxiter", "4"},
+        {"--radius", "1e9", "--maxiter", "32767"},
+        {"--maxiter", "4294967300"}, // wraps to 4
+        {"--maxiter", " +50 and a word", "--top", "1.5xyz", "--left", "1,5"},
+        {"--intensity", "1e999", "--zr", "", "--zi", " ", "--cr", "abc"},
+        {"--top=-0", "--bottom=-2.1"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+        std::vector<std::string> withSize = arguments;
+        withSize.insert(withSize.end(), {"--size", "3x2"});
+        const std::optional<GreyImage> image = Render(withSize);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width, 3);
+        EXPECT_EQ(image->height, 2);
+    }
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string firstLine;
+};
+
+TEST_F(RenderProgramTest, UsageErrorsExitWith2AndWriteNothing)
+{
+    const std::string out = PathIn("picture.png");
+    const std::string sizeMessage = "(expected WxH, each side from 1 to 1000000)";
+    const UsageCase cases[] = {
+        {{"--size", "64x64"}, "no output file given (use -o FILE, or -o - for standard output)"},
+        {{"--bogus", "-o", out}, "unknown option '--bogus'"},
+        {{"-x", "-o", out}, "unknown option '-x'"},
+        {{"-o", out, "extra.png"}, "unexpected argument 'extra.png'"},
+        {{"-o", out, "--top"}, "option '--top' needs a value"},
+        {{"-o", out, "--quiet=yes"}, "option '--quiet' takes no value"},
+        {{"-o", ""}, "the output file name is empty"},
+        {{"-o", out, "--size", "64"}, "invalid size '64' " + sizeMessage},
+        {{"-o", out, "--size", "0x64"}, "invalid size '0x64' " + sizeMessage},
+        {{"-o", out, "--size", "64x"}, "invalid size '64x' " + sizeMessage},
+        {{"-o", out, "--size", "+64x64"}, "invalid size '+64x64' " + sizeMessage},
+        {{"-o", out, "--size", "64x64x64"}, "invalid size '64x64x64' " + sizeMessage},
+        {{"-o", out, "--size", "1000001x1"}, "invalid size '1000001x1' " + sizeMessage},
+        {{"-o", out, "--size", "99999999999999999999x1"}, "invalid size '99999999999999999999x1' " + sizeMessage},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const ProgramResult result = RunProgram(RenderProgram, c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.firstLine +
+                                            "\nTry 'potential-render --help' for more information.\n");
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+TEST_F(RenderProgramTest, HelpAndVersionGoToStandardOutput)
+{
+    const ProgramResult version = RunProgram(RenderProgram, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, "potential-render 1.0.0.1\n");
+
+    // --help wins over a missing -o, and lists every field option with the
+    // dialog's initial text.
+    const ProgramResult help = RunProgram(RenderProgram, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardError, "");
+    for (const char* line : {"--top TEXT", "(default 2.1)", "--bottom TEXT", "(default -2.1)", "(default r)",
+                             "--radius TEXT", "(default 1000)", "(default 96)", "(default 200)",
+                             "--size WxH", "-o, --output FILE"})
+        EXPECT_NE(help.standardOutput.find(line), std::string::npos) << line;
+}
+
+TEST_F(RenderProgramTest, WritesTheSameBytesToStandardOutput)
+{
+    const std::vector<std::string> view = {"--size", "40x30", "--zr", "r", "--zi", "i", "--cr", "0.285", "--ci", "0.01"};
+    std::vector<std::string> toFile = view;
+    toFile.insert(toFile.end(), {"-o", PathIn("picture.png")});
+    std::vector<std::string> toStandardOutput = view;
+    toStandardOutput.insert(toStandardOutput.end(), {"-o", "-"});
+
+    const ProgramResult fileRun = RunProgram(RenderProgram, toFile);
+    const ProgramResult streamRun = RunProgram(RenderProgram, toStandardOutput);
+    ASSERT_EQ(fileRun.exitCode, 0);
+    ASSERT_EQ(streamRun.exitCode, 0);
+    EXPECT_EQ(streamRun.standardError, "");
+    const std::optional<std::string> fileBytes = ReadFile(PathIn("picture.png"));
+    ASSERT_TRUE(fileBytes.has_value());
+    EXPECT_EQ(streamRun.standardOutput, *fileBytes);
+    EXPECT_TRUE(DecodeGreyPng(streamRun.standardOutput).has_value());
+    EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+}
+
+TEST_F(RenderProgramTest, ReplacesAnExistingFileAndKeepsItsPermissions)
+{
+    const std::string output = PathIn("picture.png");
+    std::ofstream(output) << "an older picture";
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+
+    const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", output});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+}
+
+TEST_F(RenderProgramTest, NewFileGetsTheUsualModeUnderTheUmask)
+{
+    const std::string output = PathIn("picture.png");
+    const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", output});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+}
+
+struct WriteErrorCase {
+    std::string output;
+    std::string message;
+};
+
+TEST_F(RenderProgramTest, WriteErrorsExitWith1AndLeaveNothing)
+{
+    const WriteErrorCase cases[] = {
+        {PathIn("missing/picture.png"),
+         "cannot create '" + PathIn("missing/picture.png") + "': No such file or directory"},
+        {m_folder.string(), "cannot write '" + m_folder.string() + "': Is a directory"},
+        // A device is written in place, never replaced: the full one fails.
+        {"/dev/full", "cannot write '/dev/full': No space left on device"},
+    };
+    for (const WriteErrorCase& c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramResult result = RunProgram(RenderProgram, {"--size", "300x300", "-o", c.output});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.message + "\n");
+        EXPECT_TRUE(Listing().empty());
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// A render that takes minutes, stopped as soon as its temporary file exists:
+// the folder must be left exactly as it was, the older picture untouched.
+TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        const std::string output = PathIn("picture.png");
+        std::ofstream(output) << "an older picture";
+
+        RunningProgram running(RenderProgram,
+                               {"--size", "30000x30000", "--maxiter", "32767", "--quiet", "-o", output});
+        ASSERT_TRUE(running.Started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Listing().size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(Listing().size(), 2u) << "no temporary file appeared";
+        // Let some rows reach the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+        running.Signal(signalNumber);
+        const std::optional<ProgramResult> result = running.Wait(std::chrono::seconds(30));
+        ASSERT_TRUE(result.has_value()) << "still running after the signal";
+        EXPECT_EQ(result->signalNumber, signalNumber);
+        EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+        EXPECT_EQ(ReadFile(output), "an older picture");
+    }
+}
+
+// A full-area buffer for 20000 x 2000 would be 40 MB; a band is 640 kB. The
+// constant escape (|c| = 1e10 leaves the radius at once) keeps it quick.
+TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
+{
+    const auto peak = [this](const char* size) {
+        const ProgramResult result = RunProgram(
+            RenderProgram, {"--size", size, "--cr", "1e10", "--ci", "0", "-o", PathIn("picture.png")});
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        return result.maxResidentKilobytes;
+    };
+    const long shortPicture = peak("20000x32");
+    const long tallPicture = peak("20000x2000");
+    EXPECT_LT(tallPicture - shortPicture, 12 * 1024) << shortPicture << " kB vs " << tallPicture << " kB";
+}
+
+} // namespace
+} // namespace potential::testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace potential::tools {
+
+inline constexpr std::string_view RenderProgramName = "potential-render";
+inline constexpr std::string_view StandardOutputName = "-";
+
+inline constexpr int DefaultImageWidth = 1024;
+inline constexpr int DefaultImageHeight = 1024;
+// libpng's own default limit for either side of an image it writes.
+inline constexpr int LargestImageSide = 1000000;
+
+struct ImageSize {
+    int width = DefaultImageWidth;
+    int height = DefaultImageHeight;
+};
+
+// An option that carries the text of one dialog field.
+struct FieldOption {
+    std::string_view name;
+    int controlId;
+};
+
+// Every field option, in the order of the dialog's exchange list.
+extern const std::array<FieldOption, 11> FieldOptions;
+
+// The option that carries a control's text; empty when there is none.
+std::string_view FieldOptionName(int controlId);
+
+struct RenderOptions {
+    // The texts given on the command line by control ID; fields left out
+    // keep the dialog's initial texts.
+    std::map<int, std::string> fieldTexts;
+    ImageSize size;
+    std::string output; // StandardOutputName for standard output
+    bool quiet = false;
+};
+
+enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::UsageError;
+    RenderOptions options;
+    std::string error; // the usage error, when action is UsageError
+};
+
+// Reads the arguments after the program name. Options may be given as
+// "--name VALUE" or "--name=VALUE" (and "-o FILE" or "-oFILE"); a value is
+// taken as it stands, even when it starts with '-'. A later option of the
+// same name replaces an earlier one. --help and --version act when reached.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// "WxH" with decimal digits only ('x' or 'X' between), each side from 1 to
+// LargestImageSide; nothing else is accepted.
+bool ParseImageSize(std::string_view text, ImageSize& size);
+
+} // namespace potential::tools

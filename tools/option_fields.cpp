@@ -1,0 +1,47 @@
+#include "tools/option_fields.h"
+
+#include "tools/command_line.h"
+
+namespace potential::tools {
+
+std::string OptionFields::Text(int controlId) const
+{
+    const auto found = m_texts.find(controlId);
+    return found == m_texts.end() ? std::string() : found->second;
+}
+
+void OptionFields::SetText(int controlId, const std::string& text)
+{
+    m_texts[controlId] = text;
+}
+
+std::map<int, std::string> InitialFieldTexts()
+{
+    OptionFields fields;
+    ParameterSet defaults;
+    form::DataExchange load(fields, false);
+    form::ExchangeParameters(load, defaults);
+
+    std::map<int, std::string> texts;
+    for (const FieldOption& option : FieldOptions)
+        texts[option.controlId] = fields.Text(option.controlId);
+    return texts;
+}
+
+SavedFields SaveFieldTexts(const std::map<int, std::string>& givenTexts)
+{
+    OptionFields fields;
+    for (const auto& [controlId, text] : InitialFieldTexts())
+        fields.SetText(controlId, text);
+    for (const auto& [controlId, text] : givenTexts)
+        fields.SetText(controlId, text);
+
+    SavedFields saved;
+    form::DataExchange save(fields, true);
+    form::ExchangeParameters(save, saved.parameters);
+    if (const auto& failure = save.Failure())
+        saved.error = FieldError{FieldOptionName(failure->controlId), failure->message};
+    return saved;
+}
+
+} // namespace potential::tools

@@ -1,0 +1,148 @@
+#include "tools/png_row_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace potential::tools {
+
+namespace {
+// Large enough that a 30000-pixel-wide picture costs a handful of writes a row.
+constexpr std::size_t OutputBufferBytes = 64 * 1024;
+} // namespace
+
+PngRowWriter::PngRowWriter(int fd) : m_fd(fd)
+{
+    m_buffer.reserve(OutputBufferBytes);
+    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError,
+                                    &PngRowWriter::OnWarning);
+    if (m_png)
+        m_info = png_create_info_struct(m_png);
+    if (!m_png || !m_info) {
+        m_pngFailed = true;
+        std::strncpy(m_pngMessage.data(), "libpng could not be set up", m_pngMessage.size() - 1);
+        return;
+    }
+    png_set_write_fn(m_png, this, &PngRowWriter::WriteData, &PngRowWriter::FlushData);
+}
+
+PngRowWriter::~PngRowWriter()
+{
+    if (m_png)
+        png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
+}
+
+bool PngRowWriter::Start(int width, int height, PngPixelFormat format)
+{
+    if (Failed())
+        return false;
+    const int colourType = format == PngPixelFormat::Grey8 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA;
+    return WriteHeader(width, height, colourType) && !Failed();
+}
+
+bool PngRowWriter::WriteRow(const std::uint8_t* row)
+{
+    if (Failed())
+        return false;
+    return WriteOneRow(row) && !Failed();
+}
+
+bool PngRowWriter::Finish()
+{
+    if (Failed())
+        return false;
+    if (!WriteEnd())
+        return false;
+    FlushBuffer();
+    return !Failed();
+}
+
+std::string PngRowWriter::Error() const
+{
+    if (m_writeErrno != 0)
+        return std::generic_category().message(m_writeErrno);
+    if (m_pngFailed)
+        return std::string(m_pngMessage.data());
+    return {};
+}
+
+bool PngRowWriter::WriteHeader(int width, int height, int colourType)
+{
+    if (setjmp(png_jmpbuf(m_png)))
+        return false;
+    png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(m_png, m_info);
+    return true;
+}
+
+bool PngRowWriter::WriteOneRow(const std::uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(m_png)))
+        return false;
+    png_write_row(m_png, row);
+    return true;
+}
+
+bool PngRowWriter::WriteEnd()
+{
+    if (setjmp(png_jmpbuf(m_png)))
+        return false;
+    png_write_end(m_png, nullptr);
+    return true;
+}
+
+void PngRowWriter::FlushBuffer()
+{
+    std::size_t done = 0;
+    while (done < m_buffer.size() && m_writeErrno == 0) {
+        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (written < 0) {
+            if (errno != EINTR)
+                m_writeErrno = errno;
+        } else if (written == 0) {
+            m_writeErrno = EIO;
+        } else {
+            done += static_cast<std::size_t>(written);
+        }
+    }
+    m_buffer.clear();
+}
+
+void PngRowWriter::WriteData(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* self = static_cast<PngRowWriter*>(png_get_io_ptr(png));
+    if (self->m_writeErrno != 0)
+        return;
+    while (length > 0) {
+        const std::size_t room = OutputBufferBytes - self->m_buffer.size();
+        const std::size_t take = length < room ? length : room;
+        self->m_buffer.insert(self->m_buffer.end(), data, data + take);
+        data += take;
+        length -= take;
+        if (self->m_buffer.size() == OutputBufferBytes)
+            self->FlushBuffer();
+    }
+}
+
+void PngRowWriter::FlushData(png_structp png)
+{
+    static_cast<PngRowWriter*>(png_get_io_ptr(png))->FlushBuffer();
+}
+
+void PngRowWriter::OnError(png_structp png, png_const_charp message)
+{
+    auto* self = static_cast<PngRowWriter*>(png_get_error_ptr(png));
+    self->m_pngFailed = true;
+    std::strncpy(self->m_pngMessage.data(), message ? message : "libpng error", self->m_pngMessage.size() - 1);
+    png_longjmp(png, 1);
+}
+
+void PngRowWriter::OnWarning(png_structp, png_const_charp)
+{
+    // Nothing we write can draw a warning that matters to the user.
+}
+
+} // namespace potential::tools

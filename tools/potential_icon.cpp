@@ -1,0 +1,83 @@
+// potential-icon FOLDER NAME: writes the program's icon at every size it
+// comes in as FOLDER/<size>x<size>/apps/NAME.png, the layout of an icon
+// theme, drawn by the same code that gives the dialog its icon.
+
+#include "tools/integer_text.h"
+#include "tools/output_file.h"
+#include "tools/png_row_writer.h"
+#include "ui/icon/icon_image.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace potential;
+using namespace potential::tools;
+
+constexpr int BytesPerPixel = 4;
+
+void Complain(const std::string& message)
+{
+    const std::string line = "potential-icon: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool WriteIcon(const std::filesystem::path& file, int size)
+{
+    const std::vector<std::uint8_t> rgba = icon::IconRgba(size);
+    if (rgba.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * BytesPerPixel) {
+        Complain("the icon code gave no picture at " + IntegerText(size) + " pixels");
+        return false;
+    }
+
+    OutputFile output;
+    if (const auto error = output.Open(file.string())) {
+        Complain(*error);
+        return false;
+    }
+    PngRowWriter png(output.Descriptor());
+    bool written = png.Start(size, size, PngPixelFormat::Rgba8);
+    for (int y = 0; written && y < size; ++y)
+        written = png.WriteRow(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) * BytesPerPixel);
+    written = written && png.Finish();
+    if (!written) {
+        Complain("cannot write " + output.Describe() + ": " + png.Error());
+        return false;
+    }
+    if (const auto error = output.Commit()) {
+        Complain(*error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        Complain("usage: potential-icon FOLDER NAME");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    const std::string name = std::string(argv[2]) + ".png";
+
+    for (const int size : icon::IconSizes) {
+        const std::string sizeName = IntegerText(size) + "x" + IntegerText(size);
+        const std::filesystem::path apps = folder / sizeName / "apps";
+        std::error_code error;
+        std::filesystem::create_directories(apps, error);
+        if (error) {
+            Complain("cannot create '" + apps.string() + "': " + error.message());
+            return 1;
+        }
+        if (!WriteIcon(apps / name, size))
+            return 1;
+    }
+    return 0;
+}
