@@ -1,5 +1,7 @@
 #include "band_renderer.h"
 
+#include "parallel_band_renderer.h"
+
 namespace potential {
 
 void ScalarBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
@@ -16,7 +18,8 @@ void ScalarBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow,
 
 BandRenderer& DefaultBandRenderer()
 {
-    static ScalarBandRenderer renderer;
+    // Made on first use; its threads are joined when the program exits.
+    static ParallelBandRenderer renderer;
     return renderer;
 }
 

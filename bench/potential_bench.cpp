@@ -1,0 +1,215 @@
+// Whole pictures rendered band by band, as the render pass asks for them: the
+// plain scalar loop on one core, then the vector kernel on one core and on
+// every core. Each fast run is checked against the scalar picture.
+//
+// Columns: "Giter/s" counts the iterations actually performed (counted once,
+// in a separate untimed run); "vs_scalar" is the speedup over the scalar
+// loop on one core; "vs_1_thread" the speedup of the threaded run over the
+// vector kernel on one core.
+
+#include "core/band_renderer.h"
+#include "core/parallel_band_renderer.h"
+#include "core/render_pass.h"
+#include "core/simd_kernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace potential {
+namespace {
+
+struct BenchCase {
+    std::string name;
+    ParameterSet parameters;
+    int width;
+    int height;
+};
+
+ParameterSet DefaultView(std::uint32_t maxIter)
+{
+    ParameterSet parameters;
+    parameters.m_maxIter = maxIter;
+    return parameters;
+}
+
+ParameterSet JuliaView()
+{
+    ParameterSet parameters;
+    parameters.m_source = {"r", "i", "-0.8", "0.156"};
+    parameters.m_left = -1.6;
+    parameters.m_right = 1.6;
+    parameters.m_bottom = -1.6;
+    parameters.m_top = 1.6;
+    parameters.m_maxIter = 1000;
+    return parameters;
+}
+
+// Every pixel of this window lies in the main cardioid and uses up the limit.
+ParameterSet InsideView()
+{
+    ParameterSet parameters;
+    parameters.m_left = -0.45;
+    parameters.m_right = 0.15;
+    parameters.m_bottom = -0.3;
+    parameters.m_top = 0.3;
+    parameters.m_maxIter = 32767;
+    return parameters;
+}
+
+const std::vector<BenchCase>& Cases()
+{
+    static const std::vector<BenchCase> cases = {
+        {"default_305x305_limit96", DefaultView(96), 305, 305},
+        {"default_1024x1024_limit96", DefaultView(96), 1024, 1024},
+        {"default_305x305_limit32767", DefaultView(32767), 305, 305},
+        {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
+        {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
+        {"inside_256x256_limit32767", InsideView(), 256, 256},
+    };
+    return cases;
+}
+
+PixelPipeline PipelineOf(const BenchCase& c)
+{
+    return MakePixelPipeline(c.parameters, ClassifySources(c.parameters), c.width, c.height);
+}
+
+void RenderPicture(BandRenderer& renderer, const PixelPipeline& pipeline, std::span<std::uint8_t> levels)
+{
+    const int width = pipeline.plane.width;
+    for (int first = 0; first < pipeline.plane.height; first += BandRows) {
+        const int rows = std::min(BandRows, pipeline.plane.height - first);
+        renderer.RenderBand(pipeline, first, rows,
+                            levels.subspan(static_cast<std::size_t>(first) * static_cast<std::size_t>(width),
+                                           static_cast<std::size_t>(rows) * static_cast<std::size_t>(width)));
+    }
+}
+
+// Iterations the picture takes, counted apart from every timed run.
+double IterationCount(const BenchCase& c)
+{
+    static std::map<std::string, double> counted;
+    if (const auto it = counted.find(c.name); it != counted.end())
+        return it->second;
+    const PixelPipeline pipeline = PipelineOf(c);
+    const auto total = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+    std::vector<std::uint8_t> levels(total);
+    std::vector<std::int32_t> iterations(total);
+    ParallelBandRenderer renderer;
+    renderer.RenderBand(pipeline, 0, c.height, BandOutputs{levels, iterations, {}});
+    const double count = std::accumulate(iterations.begin(), iterations.end(), 0.0);
+    counted[c.name] = count;
+    return count;
+}
+
+// Results of the runs so far, for the speedup columns.
+struct Reference {
+    double scalarSeconds = 0.0;
+    double oneThreadSeconds = 0.0;
+    std::vector<std::uint8_t> scalarLevels;
+};
+std::map<std::string, Reference> references;
+
+double SecondsPerPicture(const benchmark::State& state, double elapsed)
+{
+    return elapsed / static_cast<double>(state.iterations());
+}
+
+template <class Run>
+double TimedLoop(benchmark::State& state, Run run)
+{
+    double elapsed = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return SecondsPerPicture(state, elapsed);
+}
+
+void SetIterationRate(benchmark::State& state, const BenchCase& c)
+{
+    state.counters["Giter/s"] =
+        benchmark::Counter(IterationCount(c) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Scalar(benchmark::State& state, const BenchCase& c)
+{
+    const PixelPipeline pipeline = PipelineOf(c);
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+    ScalarBandRenderer renderer;
+    const double seconds = TimedLoop(state, [&] {
+        RenderPicture(renderer, pipeline, levels);
+        benchmark::DoNotOptimize(levels.data());
+    });
+    Reference& reference = references[c.name];
+    reference.scalarSeconds = seconds;
+    reference.scalarLevels = levels;
+    SetIterationRate(state, c);
+}
+
+void Fast(benchmark::State& state, const BenchCase& c, int threads)
+{
+    const PixelPipeline pipeline = PipelineOf(c);
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+    ParallelBandRenderer renderer(threads);
+    const double seconds = TimedLoop(state, [&] {
+        RenderPicture(renderer, pipeline, levels);
+        benchmark::DoNotOptimize(levels.data());
+    });
+    Reference& reference = references[c.name];
+    if (!reference.scalarLevels.empty() && levels != reference.scalarLevels) {
+        state.SkipWithError("picture differs from the scalar reference");
+        return;
+    }
+    SetIterationRate(state, c);
+    if (reference.scalarSeconds > 0.0)
+        state.counters["vs_scalar"] = reference.scalarSeconds / seconds;
+    if (threads == 1)
+        reference.oneThreadSeconds = seconds;
+    else if (reference.oneThreadSeconds > 0.0)
+        state.counters["vs_1_thread"] = reference.oneThreadSeconds / seconds;
+}
+
+void RegisterAll()
+{
+    const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+    benchmark::AddCustomContext("simd_target", std::string(BestSimdTarget().name));
+    for (const BenchCase& c : Cases()) {
+        benchmark::RegisterBenchmark((c.name + "/scalar_1_thread").c_str(), Scalar, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((c.name + "/fast_1_thread").c_str(), Fast, c, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        if (cores > 1) {
+            benchmark::RegisterBenchmark((c.name + "/fast_" + std::to_string(cores) + "_threads").c_str(), Fast, c,
+                                         cores)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
+
+} // namespace
+} // namespace potential
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    potential::RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,389 @@
+// The iteration of ComputePotential on whole vectors of pixels. Highway
+// compiles this file once per instruction set; the band's pixels flow through
+// a fixed set of lanes, and a lane whose pixel stops takes the next pixel at
+// once instead of idling until its neighbours are done.
+//
+// Each lane performs exactly the operations of the scalar loop, in the same
+// order and rounding, and a lane leaves at the very iteration where the scalar
+// loop would, so its last iterate and counter are the scalar ones. The final
+// logarithm and shading run per pixel through the scalar functions.
+
+#include "core/simd_kernel.h"
+#include "core/sse2_vector_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+// Highway 1.0.3 replaces its two-lane baseline with a one-lane one for every
+// GCC before 12.3, for a vectoriser bug of other machines; on x86-64 the
+// baseline runs on our own SSE2 operations instead.
+#ifndef HWY_BROKEN_EMU128
+#define HWY_BROKEN_EMU128 0
+#endif
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/simd_kernel.cpp"
+#include <hwy/foreach_target.h> // re-includes this file for every instruction set
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace potential {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_EMU128 && HWY_ARCH_X86_64
+namespace hn = potential::sse2;
+#else
+namespace hn = hwy::HWY_NAMESPACE;
+#endif
+
+// Vectors iterated side by side. One iteration is a dependent chain of about a
+// dozen cycles but needs only two cycles of the multipliers and adders, so
+// this many independent chains keep the arithmetic units busy.
+constexpr std::size_t VectorsInFlight = 8;
+
+// Steps between two escape tests while no pixel leaves.
+constexpr std::int64_t BlockSteps = 16;
+
+class LaneGroup {
+public:
+    using D = hn::ScalableTag<double>;
+    static constexpr std::size_t Lanes = hn::MaxLanes(D());
+    static constexpr std::size_t LaneCount = VectorsInFlight * Lanes;
+
+    explicit LaneGroup(const BandWork& work)
+        : m_work(work),
+          m_pipeline(work.pipeline),
+          m_radiusSquared(work.pipeline.radius * work.pipeline.radius),
+          // At least one iteration runs whatever the limit.
+          m_stepsToLimit(std::max<std::int64_t>(std::int64_t{work.pipeline.maxIter} - 1, 1))
+    {
+    }
+
+    void Run()
+    {
+        std::int64_t step = 0;
+        std::int64_t stopStep = NoLimit;
+        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
+            Refill(lane, step);
+            stopStep = std::min(stopStep, m_limitStep[lane]);
+        }
+        while (m_activeLanes > 0) {
+            step = Iterate(step, stopStep);
+            stopStep = Settle(step);
+        }
+    }
+
+private:
+    static constexpr std::int64_t NoLimit = std::numeric_limits<std::int64_t>::max();
+
+    // Iterates every lane once per step until some lane leaves the radius (or
+    // turns NaN) or the step reaches stopStep, where the oldest pixel meets
+    // its limit. Returns the step it stopped at.
+    std::int64_t Iterate(std::int64_t step, std::int64_t stopStep)
+    {
+        const D d;
+        auto two = hn::Set(d, 2.0);
+        // Hides the constant from the optimiser, which would otherwise turn
+        // 2 * zr into zr + zr: the same double, but one more addition for the
+        // adders where the multipliers have room.
+        asm("" : "+m"(two));
+        const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        hn::Vec<D> zr[VectorsInFlight];
+        hn::Vec<D> zi[VectorsInFlight];
+        hn::Vec<D> diff[VectorsInFlight];
+        const auto load = [&] {
+#pragma GCC unroll 16
+            for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+                zr[v] = hn::Load(d, m_zr + v * Lanes);
+                zi[v] = hn::Load(d, m_zi + v * Lanes);
+                diff[v] = hn::Load(d, m_diff + v * Lanes);
+            }
+        };
+        const auto store = [&] {
+#pragma GCC unroll 16
+            for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+                hn::Store(zr[v], d, m_zr + v * Lanes);
+                hn::Store(zi[v], d, m_zi + v * Lanes);
+                hn::Store(diff[v], d, m_diff + v * Lanes);
+            }
+        };
+
+        // One iteration of vector v, with the scalar loop's operations:
+        // zi = (2 * zr) * zi + ci; zr = (x2 - y2) + cr; x2 = zr * zr;
+        // y2 = zi * zi. x2 - y2 is formed here for the next step. Returns x2
+        // and y2 for the escape test.
+        const auto advance = [&](std::size_t v) {
+            const auto twiceZr = hn::Mul(two, zr[v]);
+            zi[v] = hn::Add(hn::Mul(twiceZr, zi[v]), hn::Load(d, m_ci + v * Lanes));
+            zr[v] = hn::Add(diff[v], hn::Load(d, m_cr + v * Lanes));
+            const auto x2 = hn::Mul(zr[v], zr[v]);
+            const auto y2 = hn::Mul(zi[v], zi[v]);
+            diff[v] = hn::Sub(x2, y2);
+            return std::pair{x2, y2};
+        };
+        // One step of every vector; true when every lane may go on
+        // (m = x2 + y2 < R^2, which a NaN fails).
+        const auto stepAndTest = [&] {
+            const auto [x2, y2] = advance(0);
+            auto allInside = hn::Lt(hn::Add(x2, y2), radiusSquared);
+#pragma GCC unroll 16
+            for (std::size_t v = 1; v < VectorsInFlight; ++v) {
+                const auto [x2v, y2v] = advance(v);
+                allInside = hn::And(allInside, hn::Lt(hn::Add(x2v, y2v), radiusSquared));
+            }
+            return hn::AllTrue(d, allInside);
+        };
+        const auto stepWithoutTest = [&] {
+#pragma GCC unroll 16
+            for (std::size_t v = 0; v < VectorsInFlight; ++v)
+                advance(v);
+        };
+
+        load();
+        // Tested steps first: while pixels leave often, blocks would mostly
+        // be run twice.
+        bool inside = true;
+        const std::int64_t testedEnd = std::min(stopStep, step + BlockSteps);
+        while (inside && step < testedEnd) {
+            ++step;
+            inside = stepAndTest();
+        }
+        // Blocks tested only at their last step. Where every escape lasts, a
+        // lane that left inside the block is still out at its end; then the
+        // block is run again from its start with every step tested, which
+        // stops at the very step the lane left.
+        if (inside && m_lanesWithoutLastingEscape == 0) {
+            while (stopStep - step >= BlockSteps) {
+                store();
+                for (std::int64_t i = 1; i < BlockSteps; ++i)
+                    stepWithoutTest();
+                if (!stepAndTest()) {
+                    load();
+                    break;
+                }
+                step += BlockSteps;
+            }
+        }
+        while (inside && step < stopStep) {
+            ++step;
+            inside = stepAndTest();
+        }
+        store();
+        return step;
+    }
+
+    // Finishes every lane that stops at this step and gives it a new pixel.
+    // Returns the next step at which some lane meets its limit.
+    std::int64_t Settle(std::int64_t step)
+    {
+        std::int64_t stopStep = NoLimit;
+        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
+            if (m_pixel[lane] >= 0) {
+                // The same products and sum as the vector step, so the same doubles.
+                const double x2 = m_zr[lane] * m_zr[lane];
+                const double m = x2 + m_zi[lane] * m_zi[lane];
+                if (step >= m_limitStep[lane] || !(m < m_radiusSquared)) {
+                    Finish(lane, x2, m, step);
+                    Refill(lane, step);
+                }
+            }
+            stopStep = std::min(stopStep, m_limitStep[lane]);
+        }
+        return stopStep;
+    }
+
+    void Finish(std::size_t lane, double x2, double m, std::int64_t step)
+    {
+        // The scalar counter starts at 1 and counts every iteration; it never
+        // exceeds the limit (or 2), so it fits its 32 bits.
+        const auto n = static_cast<std::int32_t>(step - m_startStep[lane] + 1);
+        const auto pixel = static_cast<std::size_t>(m_pixel[lane]);
+        const double potential = PotentialFromOrbit(x2, m, n);
+        const BandOutputs& outputs = m_work.outputs;
+        outputs.levels[pixel] = ShadeGray(potential, m_pipeline.intensity);
+        if (!outputs.iterations.empty())
+            outputs.iterations[pixel] = n - 1;
+        if (!outputs.potentials.empty())
+            outputs.potentials[pixel] = potential;
+        m_pixel[lane] = -1;
+        --m_activeLanes;
+    }
+
+    // Loads the next pixel of the queue into the lane, or parks the lane on
+    // the origin when the queue is empty.
+    void Refill(std::size_t lane, std::int64_t step)
+    {
+        const int pixel = NextPixel();
+        if (pixel < 0) {
+            m_pixel[lane] = -1;
+            m_zr[lane] = m_zi[lane] = m_diff[lane] = m_cr[lane] = m_ci[lane] = 0.0;
+            m_limitStep[lane] = NoLimit;
+            SetEscapeLasts(lane, 0.0, 0.0);
+            return;
+        }
+        const PlaneMapping& plane = m_pipeline.plane;
+        const int row = pixel / plane.width;
+        const double real = plane.RealAt(pixel - row * plane.width);
+        const double imag = plane.ImagAt(m_work.firstRow + row);
+        const double zr = SourceValue(m_pipeline.sources[SourceZr], real, imag);
+        const double zi = SourceValue(m_pipeline.sources[SourceZi], real, imag);
+        m_zr[lane] = zr;
+        m_zi[lane] = zi;
+        m_diff[lane] = zr * zr - zi * zi;
+        m_cr[lane] = SourceValue(m_pipeline.sources[SourceCr], real, imag);
+        m_ci[lane] = SourceValue(m_pipeline.sources[SourceCi], real, imag);
+        SetEscapeLasts(lane, m_cr[lane], m_ci[lane]);
+        m_pixel[lane] = pixel;
+        m_startStep[lane] = step;
+        m_limitStep[lane] = step + m_stepsToLimit;
+        ++m_activeLanes;
+    }
+
+    // Once |z|^2 >= R^2 >= 4, a constant with |c| <= R^2 / 4 <= |z|^2 / 4 gives
+    // |z^2 + c| >= 0.75 |z|^2 >= 1.5 |z|: the orbit only moves out, and the
+    // bound holds again at the next step. Rounding moves this by a few units
+    // in the last place, far less than the factor 1.5; infinities and NaNs
+    // stay what they are. Any other constant (or a NaN radius) could bring the
+    // orbit back inside the radius.
+    void SetEscapeLasts(std::size_t lane, double cr, double ci)
+    {
+        const bool lasts = m_radiusSquared >= 4.0 && std::fabs(cr) + std::fabs(ci) <= m_radiusSquared / 4.0;
+        if (lasts != m_escapeLasts[lane]) {
+            m_escapeLasts[lane] = lasts;
+            lasts ? --m_lanesWithoutLastingEscape : ++m_lanesWithoutLastingEscape;
+        }
+    }
+
+    int NextPixel()
+    {
+        if (m_run.begin == m_run.end) {
+            if (m_queueEmpty)
+                return -1;
+            m_run = m_work.queue.Take();
+            if (m_run.begin == m_run.end) {
+                m_queueEmpty = true;
+                return -1;
+            }
+        }
+        return m_run.begin++;
+    }
+
+    const BandWork& m_work;
+    const PixelPipeline& m_pipeline;
+    const double m_radiusSquared;
+    const std::int64_t m_stepsToLimit;
+
+    PixelQueue::Run m_run;
+    bool m_queueEmpty = false;
+    std::size_t m_activeLanes = 0;
+    std::size_t m_lanesWithoutLastingEscape = LaneCount;
+
+    // Lane state, one entry per lane; vector v holds lanes v * Lanes onward.
+    alignas(64) double m_zr[LaneCount] = {};
+    alignas(64) double m_zi[LaneCount] = {};
+    alignas(64) double m_diff[LaneCount] = {}; // x2 - y2 of the current iterate
+    alignas(64) double m_cr[LaneCount] = {};
+    alignas(64) double m_ci[LaneCount] = {};
+    int m_pixel[LaneCount] = {};                // -1 for a parked lane
+    std::int64_t m_startStep[LaneCount] = {};   // step at which the pixel was loaded
+    std::int64_t m_limitStep[LaneCount] = {};   // step at which it meets the limit
+    bool m_escapeLasts[LaneCount] = {};         // see SetEscapeLasts
+};
+
+void RenderBandSimd(const BandWork& work)
+{
+    LaneGroup group(work);
+    group.Run();
+}
+
+int VectorLanes()
+{
+    return static_cast<int>(LaneGroup::Lanes);
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace potential
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace potential {
+
+PixelQueue::PixelQueue(int pixelCount, int runLength)
+    : m_pixelCount(std::max(pixelCount, 0)), m_runLength(std::max(runLength, 1))
+{
+}
+
+PixelQueue::Run PixelQueue::Take()
+{
+    // Every taker stops asking after its first empty answer, so the counter
+    // cannot run far past the end.
+    const int begin = m_next.fetch_add(m_runLength, std::memory_order_relaxed);
+    if (begin >= m_pixelCount)
+        return {};
+    return {begin, begin + std::min(m_runLength, m_pixelCount - begin)};
+}
+
+namespace {
+
+struct CompiledTarget {
+    std::int64_t bit;
+    SimdTarget target;
+};
+
+// Widest first.
+std::vector<CompiledTarget> CompiledTargets()
+{
+    std::vector<CompiledTarget> targets;
+#define POTENTIAL_SIMD_TARGET(BIT, NS, NAME) \
+    targets.push_back({BIT, {NAME, NS::VectorLanes(), &NS::RenderBandSimd}})
+#if HWY_TARGETS & HWY_AVX3_DL
+    POTENTIAL_SIMD_TARGET(HWY_AVX3_DL, N_AVX3_DL, "AVX-512 DL");
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    POTENTIAL_SIMD_TARGET(HWY_AVX3, N_AVX3, "AVX-512");
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    POTENTIAL_SIMD_TARGET(HWY_AVX2, N_AVX2, "AVX2");
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    POTENTIAL_SIMD_TARGET(HWY_SSE4, N_SSE4, "SSE4");
+#endif
+#if HWY_TARGETS & HWY_SSSE3
+    POTENTIAL_SIMD_TARGET(HWY_SSSE3, N_SSSE3, "SSSE3");
+#endif
+#if HWY_TARGETS & HWY_EMU128
+    POTENTIAL_SIMD_TARGET(HWY_EMU128, N_EMU128, "SSE2");
+#endif
+#if HWY_TARGETS & HWY_SCALAR
+    POTENTIAL_SIMD_TARGET(HWY_SCALAR, N_SCALAR, "scalar");
+#endif
+#undef POTENTIAL_SIMD_TARGET
+    return targets;
+}
+
+} // namespace
+
+std::vector<SimdTarget> SupportedSimdTargets()
+{
+    const std::int64_t supported = hwy::SupportedTargets();
+    std::vector<SimdTarget> result;
+    for (const CompiledTarget& compiled : CompiledTargets()) {
+        if ((compiled.bit & supported) != 0)
+            result.push_back(compiled.target);
+    }
+    return result;
+}
+
+const SimdTarget& BestSimdTarget()
+{
+    // The baseline target is always compiled and always supported.
+    static const SimdTarget best = SupportedSimdTargets().front();
+    return best;
+}
+
+} // namespace potential
+#endif // HWY_ONCE

@@ -1,0 +1,36 @@
+#pragma once
+
+// The handful of vector operations the kernel uses, on the two-lane SSE2
+// registers every x86-64 processor has, under the names Highway gives them.
+// Highway's own two-lane fallback keeps its lanes in memory and runs slower
+// than the plain scalar loop; these stay in registers.
+
+#include <cstddef>
+#include <emmintrin.h>
+
+namespace potential::sse2 {
+
+struct Tag {};
+template <class Lane>
+using ScalableTag = Tag;
+template <class D>
+using Vec = __m128d;
+using Mask = __m128d; // all ones where true
+
+constexpr std::size_t MaxLanes(Tag) { return 2; }
+
+inline __m128d Set(Tag, double value) { return _mm_set1_pd(value); }
+// Both expect 16-byte alignment.
+inline __m128d Load(Tag, const double* from) { return _mm_load_pd(from); }
+inline void Store(__m128d value, Tag, double* to) { _mm_store_pd(to, value); }
+
+inline __m128d Mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+inline __m128d Add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline __m128d Sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+
+// Ordered: false where either side is NaN.
+inline Mask Lt(__m128d a, __m128d b) { return _mm_cmplt_pd(a, b); }
+inline Mask And(Mask a, Mask b) { return _mm_and_pd(a, b); }
+inline bool AllTrue(Tag, Mask mask) { return _mm_movemask_pd(mask) == 0x3; }
+
+} // namespace potential::sse2

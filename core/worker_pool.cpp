@@ -1,0 +1,61 @@
+#include "worker_pool.h"
+
+namespace potential {
+
+WorkerPool::WorkerPool(int helperCount)
+{
+    m_helpers.reserve(static_cast<std::size_t>(helperCount > 0 ? helperCount : 0));
+    for (int i = 0; i < helperCount; ++i)
+        m_helpers.emplace_back([this] { HelperLoop(); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quitting = true;
+    }
+    m_started.notify_all();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+}
+
+void WorkerPool::RunOnAll(void (*task)(void*), void* context)
+{
+    if (m_helpers.empty()) {
+        task(context);
+        return;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_task = task;
+        m_context = context;
+        m_helpersBusy = static_cast<int>(m_helpers.size());
+        ++m_generation;
+    }
+    m_started.notify_all();
+    task(context);
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_helpersBusy == 0; });
+}
+
+void WorkerPool::HelperLoop()
+{
+    std::uint64_t seen = 0;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_started.wait(lock, [&] { return m_quitting || m_generation != seen; });
+        if (m_quitting)
+            return;
+        seen = m_generation;
+        void (*task)(void*) = m_task;
+        void* context = m_context;
+        lock.unlock();
+        task(context);
+        lock.lock();
+        if (--m_helpersBusy == 0)
+            m_finished.notify_one();
+    }
+}
+
+} // namespace potential

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace potential {
+
+// A fixed set of helper threads, started once, that join the calling thread
+// on one task at a time. Meant to be driven from a single thread.
+class WorkerPool {
+public:
+    explicit WorkerPool(int helperCount);
+    ~WorkerPool();
+
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Runs task(context) on the calling thread and on every helper at the same
+    // time, and returns once all of them have finished it. The task must not
+    // throw.
+    void RunOnAll(void (*task)(void*), void* context);
+
+    // The helpers plus the calling thread.
+    int ThreadCount() const { return static_cast<int>(m_helpers.size()) + 1; }
+
+private:
+    void HelperLoop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    std::condition_variable m_finished;
+    void (*m_task)(void*) = nullptr;
+    void* m_context = nullptr;
+    std::uint64_t m_generation = 0; // counts the tasks handed out
+    int m_helpersBusy = 0;
+    bool m_quitting = false;
+    std::vector<std::thread> m_helpers;
+};
+
+} // namespace potential

@@ -1,0 +1,371 @@
+#include "core/band_renderer.h"
+#include "core/parallel_band_renderer.h"
+#include "core/simd_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace potential {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int32_t LargestLimit = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t SmallestLimit = std::numeric_limits<std::int32_t>::min();
+// Thread counts tried for every target: the caller alone, one per core here,
+// and more threads than cores.
+constexpr int ThreadCounts[] = {1, 2, 3};
+
+struct View {
+    std::string name;
+    PixelPipeline pipeline;
+};
+
+PixelPipeline Pipeline(const ParameterSet& parameters, int width, int height)
+{
+    return MakePixelPipeline(parameters, ClassifySources(parameters), width, height);
+}
+
+View MakeView(std::string name, int width, int height,
+              const std::function<void(ParameterSet&)>& edit = {})
+{
+    ParameterSet parameters;
+    if (edit)
+        edit(parameters);
+    return {std::move(name), Pipeline(parameters, width, height)};
+}
+
+void SetSources(ParameterSet& p, const char* zr, const char* zi, const char* cr, const char* ci)
+{
+    p.m_source = {zr, zi, cr, ci};
+}
+
+void SetPlane(ParameterSet& p, double left, double right, double bottom, double top)
+{
+    p.m_left = left;
+    p.m_right = right;
+    p.m_bottom = bottom;
+    p.m_top = top;
+}
+
+View WithPipeline(View view, const std::function<void(PixelPipeline&)>& edit)
+{
+    edit(view.pipeline);
+    return view;
+}
+
+// What the plain loop gives for every pixel of the canvas.
+struct Picture {
+    std::vector<std::uint8_t> levels;
+    std::vector<double> potentials;
+};
+
+Picture ScalarPicture(const PixelPipeline& pipeline)
+{
+    const int width = pipeline.plane.width;
+    const int height = pipeline.plane.height;
+    Picture picture;
+    picture.levels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    ScalarBandRenderer scalar;
+    scalar.RenderBand(pipeline, 0, height, picture.levels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture.potentials.push_back(pipeline.PotentialAt(pipeline.plane.RealAt(x), pipeline.plane.ImagAt(y)));
+    }
+    return picture;
+}
+
+// The fast path, asked for bands of bandRows rows as the render pass does.
+Picture FastPicture(ParallelBandRenderer& renderer, const PixelPipeline& pipeline, int bandRows)
+{
+    const int width = pipeline.plane.width;
+    const int height = pipeline.plane.height;
+    const auto total = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Filled with values no pixel can take, so a pixel left out shows.
+    Picture picture{std::vector<std::uint8_t>(total, 0xA5), std::vector<double>(total, -12345.0)};
+    for (int first = 0; first < height; first += bandRows) {
+        const int rows = std::min(bandRows, height - first);
+        const auto offset = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
+        const auto count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+        renderer.RenderBand(pipeline, first, rows,
+                            BandOutputs{std::span(picture.levels).subspan(offset, count), {},
+                                        std::span(picture.potentials).subspan(offset, count)});
+    }
+    return picture;
+}
+
+bool SameDouble(double a, double b)
+{
+    // The sign and payload of a NaN carry no meaning for the picture.
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual, int width)
+{
+    for (std::size_t i = 0; i < expected.levels.size(); ++i) {
+        if (expected.levels[i] != actual.levels[i] || !SameDouble(expected.potentials[i], actual.potentials[i])) {
+            return testing::AssertionFailure()
+                   << "pixel (" << i % static_cast<std::size_t>(width) << ", " << i / static_cast<std::size_t>(width)
+                   << "): scalar level " << int{expected.levels[i]} << " potential " << expected.potentials[i]
+                   << ", fast level " << int{actual.levels[i]} << " potential " << actual.potentials[i];
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every supported instruction set on every thread count, against the scalar
+// loop, pixel for pixel.
+void ExpectFastEqualsScalar(const std::vector<View>& views, int bandRows = 32)
+{
+    const auto targets = SupportedSimdTargets();
+    ASSERT_FALSE(targets.empty());
+    for (const View& view : views) {
+        const Picture expected = ScalarPicture(view.pipeline);
+        for (const SimdTarget& target : targets) {
+            for (int threads : ThreadCounts) {
+                ParallelBandRenderer renderer(threads, target);
+                EXPECT_TRUE(SamePicture(expected, FastPicture(renderer, view.pipeline, bandRows),
+                                        view.pipeline.plane.width))
+                    << view.name << " on " << target.name << " with " << threads << " threads";
+            }
+        }
+    }
+}
+
+TEST(SimdKernel, EqualsScalarOnTableOfViews)
+{
+    const double deepLeft = -0.743643887037158704752191506114774;
+    const double deepBottom = 0.131825904205311970493132056385139;
+    const std::vector<View> views = {
+        MakeView("mandelbrot defaults", 61, 53),
+        MakeView("mandelbrot limit 32767", 24, 20, [](ParameterSet& p) { p.m_maxIter = 32767; }),
+        MakeView("julia -0.8+0.156i", 48, 40, [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-0.8", "0.156");
+            SetPlane(p, -1.6, 1.6, -1.0, 1.0);
+            p.m_maxIter = 1000;
+        }),
+        MakeView("real start, imaginary constant", 40, 37, [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); }),
+        MakeView("fixed and pixel sources mixed", 37, 41, [](ParameterSet& p) {
+            SetSources(p, "0.25", "I", "R", "-0.4");
+            p.m_maxIter = 300;
+        }),
+        MakeView("deep zoom", 32, 24, [&](ParameterSet& p) {
+            SetPlane(p, deepLeft, deepLeft + 4e-12, deepBottom, deepBottom + 3e-12);
+            p.m_maxIter = 3000;
+        }),
+        MakeView("radius 2", 64, 64, [](ParameterSet& p) {
+            p.m_radius = 2.0;
+            p.m_maxIter = 200;
+        }),
+        MakeView("radius 1e9", 33, 33, [](ParameterSet& p) { p.m_radius = 1e9; }),
+        MakeView("limit 4", 45, 45, [](ParameterSet& p) { p.m_maxIter = 4; }),
+        MakeView("limit 5", 45, 45, [](ParameterSet& p) { p.m_maxIter = 5; }),
+        MakeView("overflowing Cr = 1e200", 20, 20, [](ParameterSet& p) { SetSources(p, "0", "0", "1e200", "i"); }),
+        MakeView("start so large its square overflows", 20, 20, [](ParameterSet& p) {
+            SetSources(p, "1e200", "1e200", "r", "i");
+        }),
+        MakeView("infinite fixed sources", 20, 20, [](ParameterSet& p) { SetSources(p, "r", "-1e999", "1e999", "i"); }),
+        MakeView("plane of huge numbers", 30, 30, [](ParameterSet& p) { SetPlane(p, -1e300, 1e300, -1e300, 1e300); }),
+        MakeView("plane of tiny numbers", 30, 30, [](ParameterSet& p) {
+            SetPlane(p, -3e-310, 3e-310, -2e-310, 2e-310);
+            p.m_maxIter = 50;
+        }),
+        // 2 * zr * zi falls among the subnormals, where (2 * zr) * zi and
+        // 2 * (zr * zi) round apart; c = -2 then doubles the gap every step.
+        MakeView("subnormal products", 24, 2, [](ParameterSet& p) {
+            SetSources(p, "1e-160", "r", "-2", "0");
+            SetPlane(p, 1e-160, 3e-160, 0.0, 1.0);
+            p.m_maxIter = 2000;
+        }),
+        MakeView("plane of one point", 17, 9, [](ParameterSet& p) { SetPlane(p, -0.75, -0.75, 0.1, 0.1); }),
+        MakeView("negative intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = -3.5; }),
+        MakeView("zero intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = 0.0; }),
+        MakeView("largest limit, all escaping", 40, 30, [](ParameterSet& p) {
+            SetPlane(p, 3.0, 5.0, -1.0, 1.0);
+            p.m_maxIter = LargestLimit;
+        }),
+        WithPipeline(MakeView("NaN fixed source", 20, 20), [](PixelPipeline& pipeline) {
+            pipeline.sources[SourceZi] = {SourceKind::Fixed, NaN};
+        }),
+        WithPipeline(MakeView("NaN radius", 20, 20), [](PixelPipeline& pipeline) { pipeline.radius = NaN; }),
+        WithPipeline(MakeView("zero radius", 20, 20), [](PixelPipeline& pipeline) { pipeline.radius = 0.0; }),
+        WithPipeline(MakeView("infinite radius", 20, 20), [](PixelPipeline& pipeline) {
+            pipeline.radius = 1e200;
+            pipeline.maxIter = 60;
+        }),
+        WithPipeline(MakeView("limit 2", 20, 20), [](PixelPipeline& pipeline) { pipeline.maxIter = 2; }),
+        WithPipeline(MakeView("limit 1", 20, 20), [](PixelPipeline& pipeline) { pipeline.maxIter = 1; }),
+        WithPipeline(MakeView("smallest limit", 20, 20), [](PixelPipeline& pipeline) {
+            pipeline.maxIter = SmallestLimit;
+        }),
+    };
+    ExpectFastEqualsScalar(views);
+}
+
+TEST(SimdKernel, EqualsScalarOnCanvasesNarrowerThanVectorsAndOneRowBands)
+{
+    std::vector<View> views;
+    for (int width = 1; width <= 9; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            // Part of the window is inside the set, so quick and slow pixels share vectors.
+            views.push_back(MakeView(std::to_string(width) + "x" + std::to_string(height), width, height,
+                                     [](ParameterSet& p) {
+                                         SetPlane(p, -1.9, 0.6, -1.2, 1.2);
+                                         p.m_maxIter = 500;
+                                     }));
+        }
+    }
+    ExpectFastEqualsScalar(views, 32);
+    ExpectFastEqualsScalar(views, 1);
+}
+
+TEST(SimdKernel, EqualsScalarOnRandomViews)
+{
+    std::mt19937_64 random(20240611);
+    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution(low, high)(random); };
+    const auto integer = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    // Mostly numbers of the usual size, sometimes of any size and either sign.
+    const auto anyNumber = [&]() {
+        if (integer(0, 3) != 0)
+            return uniform(-2.5, 2.5);
+        const double magnitude = std::pow(10.0, uniform(-320.0, 300.0));
+        return integer(0, 1) != 0 ? magnitude : -magnitude;
+    };
+    const auto anySource = [&]() -> Source {
+        switch (integer(0, 2)) {
+        case 0: return {SourceKind::Real, 0.0};
+        case 1: return {SourceKind::Imag, 0.0};
+        default: return {SourceKind::Fixed, anyNumber()};
+        }
+    };
+
+    std::vector<View> views;
+    for (int i = 0; i < 60; ++i) {
+        const int width = integer(1, 48);
+        const int height = integer(1, 40);
+        PixelPipeline pipeline;
+        for (Source& source : pipeline.sources)
+            source = anySource();
+        const double span = std::pow(10.0, uniform(-14.0, 1.0));
+        ParameterSet plane;
+        SetPlane(plane, uniform(-2.0, 2.0), 0.0, uniform(-2.0, 2.0), 0.0);
+        plane.m_right = plane.m_left + span;
+        plane.m_top = plane.m_bottom + span * uniform(0.5, 2.0);
+        pipeline.plane = MakePlaneMapping(plane, width, height);
+        pipeline.radius = integer(0, 4) == 0 ? 2.0 : std::pow(10.0, uniform(std::log10(2.0), 9.0));
+        pipeline.maxIter = static_cast<std::int32_t>(std::pow(10.0, uniform(std::log10(4.0), std::log10(700.0))));
+        pipeline.intensity = std::pow(10.0, uniform(-2.0, 4.0)) * (integer(0, 5) == 0 ? -1.0 : 1.0);
+        views.push_back({"random view " + std::to_string(i), pipeline});
+    }
+    ExpectFastEqualsScalar(views);
+}
+
+// A one-pixel canvas sits exactly on (Left, Bottom), so c is known exactly.
+TEST(SimdKernel, CountsTheIterationsTheScalarLoopPerforms)
+{
+    struct Case {
+        const char* name;
+        double cr;
+        double ci;
+        std::int32_t maxIter;
+        std::int32_t iterations;
+    };
+    const Case cases[] = {
+        {"c = 0 uses up the limit", 0.0, 0.0, 96, 95},
+        {"c = -2 stays at 2", -2.0, 0.0, 96, 95},
+        {"c = 2 + 2i escapes in the 4th", 2.0, 2.0, 96, 4},
+        {"c = 1 + 1i escapes in the 5th", 1.0, 1.0, 96, 5},
+        {"c = 0.5 + 0.5i escapes in the 8th", 0.5, 0.5, 96, 8},
+        {"limit 4 stops after 3", 0.0, 0.5, 4, 3},
+        {"c = 1e200 leaves after 1", 1e200, 0.0, 96, 1},
+        {"limit 2 still iterates once", 0.0, 0.0, 2, 1},
+        {"limit 0 still iterates once", 0.0, 0.0, 0, 1},
+        {"largest limit with an escaping point", 0.5, 0.5, LargestLimit, 8},
+    };
+    for (const Case& c : cases) {
+        ParameterSet parameters;
+        SetPlane(parameters, c.cr, c.cr + 1.0, c.ci, c.ci + 1.0);
+        PixelPipeline pipeline = Pipeline(parameters, 1, 1);
+        pipeline.maxIter = c.maxIter;
+        for (const SimdTarget& target : SupportedSimdTargets()) {
+            ParallelBandRenderer renderer(1, target);
+            std::uint8_t level = 0;
+            std::int32_t iterations = -1;
+            renderer.RenderBand(pipeline, 0, 1, BandOutputs{std::span(&level, 1), std::span(&iterations, 1), {}});
+            EXPECT_EQ(iterations, c.iterations) << c.name << " on " << target.name;
+        }
+    }
+}
+
+TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
+{
+    const auto targets = SupportedSimdTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::size_t i = 1; i < targets.size(); ++i)
+        EXPECT_GE(targets[i - 1].lanes, targets[i].lanes);
+
+    __builtin_cpu_init();
+    int widest = 1;
+    if (__builtin_cpu_supports("ssse3"))
+        widest = 2;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        widest = 4;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+        widest = 8;
+    EXPECT_EQ(BestSimdTarget().lanes, widest);
+    EXPECT_EQ(BestSimdTarget().name, targets.front().name);
+
+    auto* fast = dynamic_cast<ParallelBandRenderer*>(&DefaultBandRenderer());
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->Target().name, targets.front().name);
+    EXPECT_EQ(fast->ThreadCount(), static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+}
+
+TEST(PixelQueue, HandsOutEveryPixelOnceInRuns)
+{
+    struct Case {
+        int pixels;
+        int runLength;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 64}, Case{10, 3}, Case{12, 3}, Case{7, 0}}) {
+        PixelQueue queue(c.pixels, c.runLength);
+        int expectedBegin = 0;
+        for (PixelQueue::Run run = queue.Take(); run.begin != run.end; run = queue.Take()) {
+            EXPECT_EQ(run.begin, expectedBegin);
+            EXPECT_LE(run.end - run.begin, std::max(c.runLength, 1));
+            expectedBegin = run.end;
+        }
+        EXPECT_EQ(expectedBegin, c.pixels) << c.pixels << " pixels in runs of " << c.runLength;
+    }
+}
+
+TEST(PixelQueue, SharesPixelsBetweenThreadsWithoutOverlap)
+{
+    constexpr int Pixels = 100000;
+    PixelQueue queue(Pixels, 7);
+    std::vector<int> takenBy(Pixels, 0);
+    const auto take = [&](int taker) {
+        for (PixelQueue::Run run = queue.Take(); run.begin != run.end; run = queue.Take()) {
+            for (int i = run.begin; i < run.end; ++i)
+                takenBy[static_cast<std::size_t>(i)] += taker;
+        }
+    };
+    std::thread other(take, 1);
+    take(2);
+    other.join();
+    EXPECT_EQ(std::count(takenBy.begin(), takenBy.end(), 0), 0);
+    EXPECT_EQ(std::count(takenBy.begin(), takenBy.end(), 3), 0);
+}
+
+} // namespace
+} // namespace potential

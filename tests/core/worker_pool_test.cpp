@@ -1,0 +1,62 @@
+#include "core/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace potential {
+namespace {
+
+struct Meeting {
+    explicit Meeting(int threads) : everyone(threads) {}
+    std::latch everyone;
+    std::atomic<int> arrivals{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+};
+
+// Returns only when every thread of the pool is inside it at the same time.
+void MeetEveryone(void* context)
+{
+    auto& meeting = *static_cast<Meeting*>(context);
+    {
+        const std::lock_guard lock(meeting.mutex);
+        meeting.threads.insert(std::this_thread::get_id());
+    }
+    ++meeting.arrivals;
+    meeting.everyone.arrive_and_wait();
+}
+
+TEST(WorkerPool, RunsEachTaskOnTheCallerAndEveryHelperAtOnce)
+{
+    for (int helpers : {0, 1, 3}) {
+        WorkerPool pool(helpers);
+        ASSERT_EQ(pool.ThreadCount(), helpers + 1);
+        // Many tasks in a row: a helper must neither miss one nor run one twice.
+        for (int task = 0; task < 200; ++task) {
+            Meeting meeting(pool.ThreadCount());
+            pool.RunOnAll(&MeetEveryone, &meeting);
+            EXPECT_EQ(meeting.arrivals.load(), pool.ThreadCount());
+            EXPECT_EQ(meeting.threads.size(), static_cast<std::size_t>(pool.ThreadCount()));
+            EXPECT_EQ(meeting.threads.count(std::this_thread::get_id()), 1u);
+        }
+    }
+}
+
+TEST(WorkerPool, EndsItsThreadsWhetherItWorkedOrNot)
+{
+    std::atomic<int> runs{0};
+    const auto count = [](void* context) { ++*static_cast<std::atomic<int>*>(context); };
+    for (int round = 0; round < 20; ++round) {
+        WorkerPool idle(2);
+        WorkerPool busy(2);
+        busy.RunOnAll(count, &runs);
+    }
+    EXPECT_EQ(runs.load(), 20 * 3);
+}
+
+} // namespace
+} // namespace potential
