@@ -1,0 +1,136 @@
+#pragma once
+
+// A second walk of the save exchange, written from the rules: the eleven
+// fields in the exchange order with their kinds and range checks, the first
+// failing step and its message, and the parameter set the walk leaves.
+
+#include "core/parameter_set.h"
+#include "fuzz_check.h"
+#include "reference_rules.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz_reference {
+
+enum class FieldKind { Real, Text, Unsigned };
+
+struct Field {
+    int controlId;
+    FieldKind kind;
+    std::string_view initialText; // what the dialog shows when it opens
+    std::string_view option;      // potential-render's option for the field
+};
+
+// The exchange order with the control IDs spelled out, not taken from the
+// product's headers.
+inline constexpr std::array<Field, 11> ExchangeOrder{{
+    {1001, FieldKind::Real, "2.1", "--top"},
+    {1000, FieldKind::Real, "-2.1", "--left"},
+    {1002, FieldKind::Real, "2.1", "--right"},
+    {1003, FieldKind::Real, "-2.1", "--bottom"},
+    {1008, FieldKind::Text, "0", "--zr"},
+    {1009, FieldKind::Text, "0", "--zi"},
+    {1004, FieldKind::Text, "r", "--cr"},
+    {1005, FieldKind::Text, "i", "--ci"},
+    {1010, FieldKind::Real, "1000", "--radius"},   // then 2 <= Radius <= 1e9
+    {1011, FieldKind::Unsigned, "96", "--maxiter"}, // then 4 <= MaxIter <= 32767
+    {1013, FieldKind::Real, "200", "--intensity"},
+}};
+inline constexpr int RadiusId = 1010;
+
+inline double& RealMember(potential::ParameterSet& p, int controlId)
+{
+    switch (controlId) {
+    case 1001: return p.m_top;
+    case 1000: return p.m_left;
+    case 1002: return p.m_right;
+    case 1003: return p.m_bottom;
+    case 1010: return p.m_radius;
+    default: return p.m_intensity;
+    }
+}
+
+inline std::string& TextMember(potential::ParameterSet& p, int controlId)
+{
+    switch (controlId) {
+    case 1008: return p.m_source[0];
+    case 1009: return p.m_source[1];
+    case 1004: return p.m_source[2];
+    default: return p.m_source[3];
+    }
+}
+
+struct Expectation {
+    potential::ParameterSet parameters;
+    std::vector<int> reads; // the fields the save looks at, in order
+    const Field* failingField = nullptr;
+    std::string message;
+};
+
+// Saves `texts` (one per control ID) over `previous`, stopping at the first
+// failing step; later members keep their previous values.
+inline Expectation WalkTheExchange(const std::map<int, std::string>& texts, const potential::ParameterSet& previous)
+{
+    Expectation e;
+    e.parameters = previous;
+    for (const Field& field : ExchangeOrder) {
+        const std::string& text = texts.at(field.controlId);
+        e.reads.push_back(field.controlId);
+        if (field.kind == FieldKind::Text) {
+            TextMember(e.parameters, field.controlId) = text;
+        } else if (field.kind == FieldKind::Real) {
+            const Recognised r = RecogniseRealField(text);
+            if (!r.accepted) {
+                e.failingField = &field;
+                e.message = "Please enter a number.";
+                break;
+            }
+            const double value = CorrectlyRounded(r);
+            RealMember(e.parameters, field.controlId) = value;
+            if (field.controlId == RadiusId && (value < 2.0 || value > 1e9)) {
+                e.failingField = &field;
+                e.message = "Please enter a number between 2 and 1000000000.";
+                break;
+            }
+        } else {
+            const RecognisedUnsigned r = RecogniseUnsignedField(text);
+            if (!r.accepted) {
+                e.failingField = &field;
+                e.message = "Please enter a positive integer.";
+                break;
+            }
+            e.parameters.m_maxIter = r.value;
+            if (r.value < 4 || r.value > 32767) {
+                e.failingField = &field;
+                e.message = "Please enter an integer between 4 and 32767.";
+                break;
+            }
+        }
+    }
+    return e;
+}
+
+inline void CheckSameParameters(const potential::ParameterSet& actual, const potential::ParameterSet& expected)
+{
+    CheckSameDouble(actual.m_top, expected.m_top, "Top");
+    CheckSameDouble(actual.m_left, expected.m_left, "Left");
+    CheckSameDouble(actual.m_right, expected.m_right, "Right");
+    CheckSameDouble(actual.m_bottom, expected.m_bottom, "Bottom");
+    Check(actual.m_source == expected.m_source, "the four source texts");
+    CheckSameDouble(actual.m_radius, expected.m_radius, "Radius");
+    Check(actual.m_maxIter == expected.m_maxIter, "MaxIter");
+    CheckSameDouble(actual.m_intensity, expected.m_intensity, "Intensity");
+}
+
+// What every accepted save guarantees, whatever the texts were.
+inline void CheckAcceptedRanges(const potential::ParameterSet& p)
+{
+    Check(std::isnan(p.m_radius) || (p.m_radius >= 2.0 && p.m_radius <= 1e9), "an accepted Radius lies in [2, 1e9]");
+    Check(p.m_maxIter >= 4 && p.m_maxIter <= 32767, "an accepted MaxIter lies in [4, 32767]");
+}
+
+} // namespace fuzz_reference
