@@ -12,6 +12,7 @@
 #include "core/sse2_vector_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +74,7 @@ public:
         }
         while (m_activeLanes > 0) {
             step = Iterate(step, stopStep);
-            stopStep = Settle(step);
+            stopStep = Settle(step, stopStep);
         }
     }
 
@@ -177,22 +178,39 @@ private:
     }
 
     // Finishes every lane that stops at this step and gives it a new pixel.
-    // Returns the next step at which some lane meets its limit.
-    std::int64_t Settle(std::int64_t step)
+    // Returns the next step at which some lane may meet its limit: an early
+    // guess costs one look at the lanes, never a late one.
+    std::int64_t Settle(std::int64_t step, std::int64_t stopStep)
     {
-        std::int64_t stopStep = NoLimit;
-        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
-            if (m_pixel[lane] >= 0) {
-                // The same products and sum as the vector step, so the same doubles.
-                const double x2 = m_zr[lane] * m_zr[lane];
-                const double m = x2 + m_zi[lane] * m_zi[lane];
-                if (step >= m_limitStep[lane] || !(m < m_radiusSquared)) {
-                    Finish(lane, x2, m, step);
-                    Refill(lane, step);
-                }
+        const bool limitReached = step >= stopStep;
+        const D d;
+        const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+            const double* zr = m_zr + v * Lanes;
+            const double* zi = m_zi + v * Lanes;
+            const auto x2 = hn::Mul(hn::Load(d, zr), hn::Load(d, zr));
+            const auto m = hn::Add(x2, hn::Mul(hn::Load(d, zi), hn::Load(d, zi)));
+            std::uint8_t insideBits[8] = {};
+            hn::StoreMaskBits(d, hn::Lt(m, radiusSquared), insideBits);
+            unsigned leaving = ~unsigned{insideBits[0]} & ((1u << Lanes) - 1u);
+            if (limitReached) {
+                for (std::size_t i = 0; i < Lanes; ++i)
+                    leaving |= m_limitStep[v * Lanes + i] <= step ? 1u << i : 0u;
             }
-            stopStep = std::min(stopStep, m_limitStep[lane]);
+            for (; leaving != 0; leaving &= leaving - 1u) {
+                const std::size_t lane = v * Lanes + static_cast<std::size_t>(std::countr_zero(leaving));
+                if (m_pixel[lane] < 0)
+                    continue;
+                // The same products and sum as the vector step, so the same doubles.
+                const double laneX2 = m_zr[lane] * m_zr[lane];
+                Finish(lane, laneX2, laneX2 + m_zi[lane] * m_zi[lane], step);
+                Refill(lane, step);
+            }
         }
+        // A new pixel meets its limit after every pixel already in a lane, so
+        // only a lane that met its limit can move the next stop.
+        if (limitReached)
+            stopStep = *std::min_element(m_limitStep, m_limitStep + LaneCount);
         return stopStep;
     }
 

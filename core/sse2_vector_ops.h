@@ -6,6 +6,7 @@
 // than the plain scalar loop; these stay in registers.
 
 #include <cstddef>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace potential::sse2 {
@@ -32,5 +33,11 @@ inline __m128d Sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
 inline Mask Lt(__m128d a, __m128d b) { return _mm_cmplt_pd(a, b); }
 inline Mask And(Mask a, Mask b) { return _mm_and_pd(a, b); }
 inline bool AllTrue(Tag, Mask mask) { return _mm_movemask_pd(mask) == 0x3; }
+// One bit per lane, lane 0 lowest; returns the bytes written.
+inline std::size_t StoreMaskBits(Tag, Mask mask, std::uint8_t* bits)
+{
+    bits[0] = static_cast<std::uint8_t>(_mm_movemask_pd(mask));
+    return 1;
+}
 
 } // namespace potential::sse2
