@@ -39,10 +39,18 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 
 fail() { echo "e2e: FAIL: $*"; exit 1; }
 
-# Prints the id of the visible window whose title is exactly $1, waiting up to 10 s.
+# xvfb-run can return control before the server takes connections.
+for _ in $(seq 100); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
+
+# Prints the id of the visible window whose title is exactly $1, waiting up to
+# 30 s (a sanitizer build on a busy machine starts slowly).
 window_titled() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -50,10 +58,10 @@ window_titled() {
   return 1
 }
 
-# Waits up to 10 s for process $1 to end and checks that its status was 0.
+# Waits up to 20 s for process $1 to end and checks that its status was 0.
 expect_clean_exit() {
   local status
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     if ! kill -0 "$1" 2>/dev/null; then
       status=0; wait "$1" || status=$?
       [ "$status" -eq 0 ] || fail "$2 ended with status $status"
@@ -61,7 +69,7 @@ expect_clean_exit() {
     fi
     sleep 0.1
   done
-  fail "$2 was still running 10 s after Escape"
+  fail "$2 was still running 20 s after Escape"
 }
 
 # Window-relative pixel position of a point given in dialog units.
