@@ -374,6 +374,37 @@ TEST_F(RenderProgramTest, NewFileGetsTheUsualModeUnderTheUmask)
     EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
 }
 
+TEST_F(RenderProgramTest, ReplacesTheFileALinkNamesAndKeepsTheLink)
+{
+    const std::string real = PathIn("real.png");
+    const std::string link = PathIn("link.png");
+    std::ofstream(real) << "an older picture";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+    const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", link});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(DecodeGreyPng(ReadFile(real).value_or("")).has_value());
+    EXPECT_EQ(Listing(), (std::set<std::string>{"link.png", "real.png"}));
+}
+
+// The progress bar needs a terminal on standard error: script(1) gives the
+// program one and copies what it shows to our standard output. Without a
+// terminal (every other test here) standard error stays empty.
+TEST_F(RenderProgramTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
+{
+    const std::string command = RenderProgram + " --size 64x64 -o " + PathIn("picture.png");
+    const ProgramResult shown = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.standardOutput;
+    EXPECT_NE(shown.standardOutput.find("0/64 rows  0%  --:--:-- left"), std::string::npos) << shown.standardOutput;
+    EXPECT_NE(shown.standardOutput.find("[####################]  64/64 rows  100%  0:00:00 left"), std::string::npos)
+        << shown.standardOutput;
+
+    const ProgramResult quiet = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command + " --quiet", "/dev/null"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.standardOutput;
+    EXPECT_EQ(quiet.standardOutput, "");
+}
+
 struct WriteErrorCase {
     std::string output;
     std::string message;
