@@ -20,6 +20,9 @@ namespace {
 constexpr int TemporaryNameAttempts = 100;
 constexpr char TemporaryNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int TemporaryNameRandomLength = 10;
+// Leaves room for the dot, the random part and ".tmp" within the 255 bytes a
+// file name may have.
+constexpr std::size_t TemporaryNameKeptLength = 200;
 
 std::string SystemText(int error)
 {
@@ -34,7 +37,7 @@ std::string Quoted(const std::string& path)
 // Hidden, so a file manager does not show a picture that is still growing.
 std::string TemporaryName(const std::string& name, std::mt19937_64& random)
 {
-    std::string result = "." + name + ".";
+    std::string result = "." + name.substr(0, TemporaryNameKeptLength) + ".";
     std::uniform_int_distribution<std::size_t> pick(0, sizeof TemporaryNameLetters - 2);
     for (int i = 0; i < TemporaryNameRandomLength; ++i)
         result += TemporaryNameLetters[pick(random)];

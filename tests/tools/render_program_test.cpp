@@ -405,6 +405,25 @@ TEST_F(RenderProgramTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
     EXPECT_EQ(quiet.standardOutput, "");
 }
 
+TEST_F(RenderProgramTest, RefusesToPrintAPictureOnATerminal)
+{
+    const std::string command = RenderProgram + " --size 4x4 -o -";
+    const ProgramResult result = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.standardOutput.find("potential-render: standard output is a terminal; give -o FILE or redirect it"),
+              std::string::npos)
+        << result.standardOutput;
+    EXPECT_EQ(result.standardOutput.find("PNG"), std::string::npos);
+}
+
+TEST_F(RenderProgramTest, LongFileNamesStillGetATemporaryName)
+{
+    const std::string output = PathIn(std::string(250, 'p') + ".png");
+    const ProgramResult result = RunProgram(RenderProgram, {"--size", "4x4", "-o", output});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
+}
+
 struct WriteErrorCase {
     std::string output;
     std::string message;
