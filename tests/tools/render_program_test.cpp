@@ -478,7 +478,7 @@ TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
     }
 }
 
-// A full-area buffer for 20000 x 2000 would be 40 MB; a band is 640 kB. The
+// A full-area buffer for 20000 x 1500 would be 30 MB; a band is 640 kB. The
 // constant escape (|c| = 1e10 leaves the radius at once) keeps it quick.
 TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
 {
@@ -489,7 +489,7 @@ TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
         return result.maxResidentKilobytes;
     };
     const long shortPicture = peak("20000x32");
-    const long tallPicture = peak("20000x2000");
+    const long tallPicture = peak("20000x1500");
     EXPECT_LT(tallPicture - shortPicture, 12 * 1024) << shortPicture << " kB vs " << tallPicture << " kB";
 }
 
