@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace potential::ui {
 namespace {
 
@@ -40,6 +43,11 @@ struct CentringCase {
     int height;
     WindowOrigin expected;
 };
+
+void PrintTo(const CentringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CentredOriginTest : public testing::TestWithParam<CentringCase> {};
 

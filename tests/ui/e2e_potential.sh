@@ -107,7 +107,7 @@ done
 cat "$work/check.log"
 [ "$matched" = yes ] || fail "the canvas never showed the core's picture"
 if [ -n "$screenshot_out" ]; then
-  convert "$work/window.ppm" "$screenshot_out"
+  convert "$work/window.ppm" -strip "$screenshot_out"
   echo "e2e: wrote $screenshot_out"
 fi
 

@@ -224,6 +224,7 @@ private slots:
     void labelMnemonicsFocusTheirField_data();
     void labelMnemonicsFocusTheirField();
     void helpKey();
+    void helpDuringAPassWaitsForItsEnd();
 
     void renderedPictureEqualsCore();
     void canvasRepaintKeepsThePicture();
@@ -628,6 +629,20 @@ void PotentialDlgTest::helpKey()
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Failed to launch help."));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
     QVERIFY(m_dialog->isVisible());
+}
+
+void PotentialDlgTest::helpDuringAPassWaitsForItsEnd()
+{
+    ShowDialog();
+    BoxAnswerer answerer;
+    QueueKey(m_dialog.get(), Qt::Key_F1, Qt::NoModifier);
+    m_dialog->accept();
+    // F1 does not stop the pass, and no box opens while it runs.
+    const QImage& picture = Canvas(*m_dialog)->Picture();
+    QVERIFY(!RowsAre(picture, picture.height() - 1, picture.height(), Nothing));
+    QVERIFY(answerer.seen.empty());
+    QTRY_COMPARE(answerer.seen.size(), std::size_t{1});
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("Failed to launch help."));
 }
 
 void PotentialDlgTest::renderedPictureEqualsCore()
