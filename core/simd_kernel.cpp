@@ -41,13 +41,19 @@ namespace hn = potential::sse2;
 namespace hn = hwy::HWY_NAMESPACE;
 #endif
 
-// Vectors iterated side by side. One iteration is a dependent chain of about a
-// dozen cycles but needs only two cycles of the multipliers and adders, so
-// this many independent chains keep the arithmetic units busy.
-constexpr std::size_t VectorsInFlight = 8;
+// Vectors iterated side by side. One iteration is a dependent chain of about
+// a dozen cycles but needs only about two cycles of the arithmetic units, so
+// independent chains fill the gaps: eight with AVX-512's 32 registers. AVX2 has
+// 16 registers, and the three vectors of state per chain do not fit six or
+// eight times; measured here, four chains without spills beat six or eight
+// with them (5.0 against 4.2 to 4.5 G iterations/s). The two-lane targets keep
+// eight, which measured best for them.
+constexpr std::size_t VectorsInFlight = HWY_TARGET == HWY_AVX2 ? 4 : 8;
 
-// Steps between two escape tests while no pixel leaves.
-constexpr std::int64_t BlockSteps = 16;
+// Steps between two escape tests while no pixel leaves: from the shortest,
+// doubling up to the longest as long as none does.
+constexpr std::int64_t ShortestBlock = 8;
+constexpr std::int64_t LongestBlock = 128;
 
 class LaneGroup {
 public:
@@ -87,11 +93,8 @@ private:
     std::int64_t Iterate(std::int64_t step, std::int64_t stopStep)
     {
         const D d;
-        auto two = hn::Set(d, 2.0);
-        // Hides the constant from the optimiser, which would otherwise turn
-        // 2 * zr into zr + zr: the same double, but one more addition for the
-        // adders where the multipliers have room.
-        asm("" : "+m"(two));
+        // The compiler forms 2 * zr as zr + zr: the same double, exactly.
+        const auto two = hn::Set(d, 2.0);
         const auto radiusSquared = hn::Set(d, m_radiusSquared);
         hn::Vec<D> zr[VectorsInFlight];
         hn::Vec<D> zi[VectorsInFlight];
@@ -148,7 +151,7 @@ private:
         // Tested steps first: while pixels leave often, blocks would mostly
         // be run twice.
         bool inside = true;
-        const std::int64_t testedEnd = std::min(stopStep, step + BlockSteps);
+        const std::int64_t testedEnd = std::min(stopStep, step + ShortestBlock);
         while (inside && step < testedEnd) {
             ++step;
             inside = stepAndTest();
@@ -156,17 +159,21 @@ private:
         // Blocks tested only at their last step. Where every escape lasts, a
         // lane that left inside the block is still out at its end; then the
         // block is run again from its start with every step tested, which
-        // stops at the very step the lane left.
+        // stops at the very step the lane left. Blocks grow while no pixel
+        // leaves, so a block run twice costs at most the steps before it.
         if (inside && m_lanesWithoutLastingEscape == 0) {
-            while (stopStep - step >= BlockSteps) {
+            for (std::int64_t block = ShortestBlock;; block = std::min(2 * block, LongestBlock)) {
+                block = std::min(block, stopStep - step);
+                if (block < ShortestBlock)
+                    break;
                 store();
-                for (std::int64_t i = 1; i < BlockSteps; ++i)
+                for (std::int64_t i = 1; i < block; ++i)
                     stepWithoutTest();
                 if (!stepAndTest()) {
                     load();
                     break;
                 }
-                step += BlockSteps;
+                step += block;
             }
         }
         while (inside && step < stopStep) {
