@@ -118,6 +118,8 @@ struct Reference {
     std::vector<std::uint8_t> scalarLevels;
 };
 std::map<std::string, Reference> references;
+// Set when a fast picture differs from the scalar one; the run then fails.
+bool pictureDiffers = false;
 
 double SecondsPerPicture(const benchmark::State& state, double elapsed)
 {
@@ -169,6 +171,7 @@ void Fast(benchmark::State& state, const BenchCase& c, int threads)
     Reference& reference = references[c.name];
     if (!reference.scalarLevels.empty() && levels != reference.scalarLevels) {
         state.SkipWithError("picture differs from the scalar reference");
+        pictureDiffers = true;
         return;
     }
     SetIterationRate(state, c);
@@ -211,5 +214,5 @@ int main(int argc, char** argv)
     potential::RegisterAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return potential::pictureDiffers ? 1 : 0;
 }

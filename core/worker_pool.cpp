@@ -30,13 +30,14 @@ void WorkerPool::RunOnAll(void (*task)(void*), void* context)
         const std::lock_guard lock(m_mutex);
         m_task = task;
         m_context = context;
-        m_helpersBusy = static_cast<int>(m_helpers.size());
+        m_taskOpen = true;
         ++m_generation;
     }
     m_started.notify_all();
     task(context);
     std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_helpersBusy == 0; });
+    m_taskOpen = false;
+    m_finished.wait(lock, [this] { return m_helpersInTask == 0; });
 }
 
 void WorkerPool::HelperLoop()
@@ -48,12 +49,15 @@ void WorkerPool::HelperLoop()
         if (m_quitting)
             return;
         seen = m_generation;
+        if (!m_taskOpen)
+            continue; // woke up too late: the caller has finished it alone
+        ++m_helpersInTask;
         void (*task)(void*) = m_task;
         void* context = m_context;
         lock.unlock();
         task(context);
         lock.lock();
-        if (--m_helpersBusy == 0)
+        if (--m_helpersInTask == 0)
             m_finished.notify_one();
     }
 }

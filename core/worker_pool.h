@@ -18,9 +18,12 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs task(context) on the calling thread and on every helper at the same
-    // time, and returns once all of them have finished it. The task must not
-    // throw.
+    // Runs task(context) on the calling thread and on every helper that wakes
+    // up while the caller is still running it, and returns once all of them
+    // have finished; a helper that wakes up later leaves the task alone. So
+    // the task must share its work out as it goes (the caller alone may end
+    // up doing all of it) and must not throw. A busy machine that keeps a
+    // helper waiting for a core then slows nothing down.
     void RunOnAll(void (*task)(void*), void* context);
 
     // The helpers plus the calling thread.
@@ -35,7 +38,8 @@ private:
     void (*m_task)(void*) = nullptr;
     void* m_context = nullptr;
     std::uint64_t m_generation = 0; // counts the tasks handed out
-    int m_helpersBusy = 0;
+    bool m_taskOpen = false;        // the caller is still running the task
+    int m_helpersInTask = 0;
     bool m_quitting = false;
     std::vector<std::thread> m_helpers;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <set>
 #include <thread>
@@ -46,6 +47,31 @@ TEST(WorkerPool, RunsEachTaskOnTheCallerAndEveryHelperAtOnce)
     }
 }
 
+// A band's buffers go away once RunOnAll returns, so no helper may start on a
+// task after that, however late it wakes up.
+TEST(WorkerPool, NeverRunsATaskAfterItsCallerReturned)
+{
+    struct Band {
+        std::atomic<bool> open{false};
+        std::atomic<int> lateRuns{0};
+    };
+    const auto work = [](void* context) {
+        auto& band = *static_cast<Band*>(context);
+        if (!band.open.load())
+            ++band.lateRuns;
+    };
+    WorkerPool pool(3);
+    Band band;
+    for (int task = 0; task < 300; ++task) {
+        band.open = true;
+        pool.RunOnAll(work, &band);
+        band.open = false;
+        // Time for a helper that missed the task to wake up and misbehave.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(band.lateRuns.load(), 0);
+}
+
 TEST(WorkerPool, EndsItsThreadsWhetherItWorkedOrNot)
 {
     std::atomic<int> runs{0};
@@ -55,7 +81,9 @@ TEST(WorkerPool, EndsItsThreadsWhetherItWorkedOrNot)
         WorkerPool busy(2);
         busy.RunOnAll(count, &runs);
     }
-    EXPECT_EQ(runs.load(), 20 * 3);
+    // The caller always runs the task; a helper only when it wakes in time.
+    EXPECT_GE(runs.load(), 20);
+    EXPECT_LE(runs.load(), 20 * 3);
 }
 
 } // namespace
