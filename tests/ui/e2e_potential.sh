@@ -17,7 +17,11 @@ if [ -z "${POTENTIAL_E2E_DISPLAY:-}" ]; then
   for tool in xvfb-run xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed"; exit 77; }
   done
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  # Start the search for a free display at a random number: runs of
+  # xvfb-run -a that start together would otherwise race for the same one.
+  # -noreset: the server must not restart (and refuse connections for a
+  # moment) whenever its last client leaves, between the two programs.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     env POTENTIAL_E2E_DISPLAY=1 bash "$0" "$@"
 fi
 
@@ -46,13 +50,20 @@ for _ in $(seq 100); do
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start"
 
-# Prints the id of the visible window whose title is exactly $1, waiting up to
-# 30 s (a sanitizer build on a busy machine starts slowly).
+# Prints the id of the visible window of process $1 whose title is exactly $2,
+# waiting up to 30 s (a sanitizer build on a busy machine starts slowly).
+# xdotool's own --pid filter does not combine with --name, so the owner and
+# the title of every candidate are checked here.
 window_titled() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    for id in $(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null || true); do
+      if [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] &&
+         [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$2" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
     sleep 0.1
   done
   return 1
@@ -87,7 +98,7 @@ press_key_in() { # window key...
 LC_ALL=de_DE.UTF-8 "$program" --ignored-argument &
 pids+=($!)
 main_pid=$!
-dialog=$(window_titled "$caption") || fail "the dialog did not appear"
+dialog=$(window_titled "$main_pid" "$caption") || fail "the dialog did not appear"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "e2e: dialog ${WIDTH}x${HEIGHT} at ${X},${Y}"
 
@@ -105,7 +116,10 @@ for _ in $(seq 60); do
   fi
 done
 cat "$work/check.log"
-[ "$matched" = yes ] || fail "the canvas never showed the core's picture"
+if [ "$matched" != yes ]; then
+  convert "$work/screen.png" "$PWD/e2e-failure.png" || true
+  fail "the canvas never showed the core's picture (screen kept in $PWD/e2e-failure.png)"
+fi
 if [ -n "$screenshot_out" ]; then
   convert "$work/window.ppm" -strip "$screenshot_out"
   echo "e2e: wrote $screenshot_out"
@@ -119,10 +133,10 @@ cp "$program" "$work/renamed-potential.bin"
 "$work/renamed-potential.bin" &
 pids+=($!)
 renamed_pid=$!
-dialog=$(window_titled "$caption") || fail "the renamed dialog did not appear"
+dialog=$(window_titled "$renamed_pid" "$caption") || fail "the renamed dialog did not appear"
 # From Top, seven tabs reach Radius, whose text the tab selects.
 press_key_in "$dialog" Tab Tab Tab Tab Tab Tab Tab 1 Return
-box=$(window_titled "renamed-potential") || fail "no box titled renamed-potential"
+box=$(window_titled "$renamed_pid" "renamed-potential") || fail "no box titled renamed-potential"
 echo "e2e: validation box titled renamed-potential"
 press_key_in "$box" Return
 press_key_in "$dialog" Escape
