@@ -78,30 +78,45 @@ public:
             Refill(lane, step);
             stopStep = std::min(stopStep, m_limitStep[lane]);
         }
+        std::size_t vectors = VectorsInFlight;
         while (m_activeLanes > 0) {
-            step = Iterate(step, stopStep);
-            stopStep = Settle(step, stopStep);
+            step = IterateVectors(vectors, step, stopStep);
+            stopStep = Settle(vectors, step, stopStep);
+            if (m_queueEmpty)
+                vectors = Compact(vectors);
         }
     }
 
 private:
     static constexpr std::int64_t NoLimit = std::numeric_limits<std::int64_t>::max();
 
-    // Iterates every lane once per step until some lane leaves the radius (or
-    // turns NaN) or the step reaches stopStep, where the oldest pixel meets
-    // its limit. Returns the step it stopped at.
+    std::int64_t IterateVectors(std::size_t vectors, std::int64_t step, std::int64_t stopStep)
+    {
+        static_assert(VectorsInFlight == 8 || VectorsInFlight == 4);
+        switch (vectors) {
+        case 1: return Iterate<1>(step, stopStep);
+        case 2: return Iterate<2>(step, stopStep);
+        case 4: return Iterate<4>(step, stopStep);
+        default: return Iterate<VectorsInFlight>(step, stopStep);
+        }
+    }
+
+    // Iterates every lane of the first Vectors vectors once per step until
+    // some lane leaves the radius (or turns NaN) or the step reaches stopStep,
+    // where the oldest pixel meets its limit. Returns the step it stopped at.
+    template <std::size_t Vectors>
     std::int64_t Iterate(std::int64_t step, std::int64_t stopStep)
     {
         const D d;
         // The compiler forms 2 * zr as zr + zr: the same double, exactly.
         const auto two = hn::Set(d, 2.0);
         const auto radiusSquared = hn::Set(d, m_radiusSquared);
-        hn::Vec<D> zr[VectorsInFlight];
-        hn::Vec<D> zi[VectorsInFlight];
-        hn::Vec<D> diff[VectorsInFlight];
+        hn::Vec<D> zr[Vectors];
+        hn::Vec<D> zi[Vectors];
+        hn::Vec<D> diff[Vectors];
         const auto load = [&] {
 #pragma GCC unroll 16
-            for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+            for (std::size_t v = 0; v < Vectors; ++v) {
                 zr[v] = hn::Load(d, m_zr + v * Lanes);
                 zi[v] = hn::Load(d, m_zi + v * Lanes);
                 diff[v] = hn::Load(d, m_diff + v * Lanes);
@@ -109,7 +124,7 @@ private:
         };
         const auto store = [&] {
 #pragma GCC unroll 16
-            for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+            for (std::size_t v = 0; v < Vectors; ++v) {
                 hn::Store(zr[v], d, m_zr + v * Lanes);
                 hn::Store(zi[v], d, m_zi + v * Lanes);
                 hn::Store(diff[v], d, m_diff + v * Lanes);
@@ -135,7 +150,7 @@ private:
             const auto [x2, y2] = advance(0);
             auto allInside = hn::Lt(hn::Add(x2, y2), radiusSquared);
 #pragma GCC unroll 16
-            for (std::size_t v = 1; v < VectorsInFlight; ++v) {
+            for (std::size_t v = 1; v < Vectors; ++v) {
                 const auto [x2v, y2v] = advance(v);
                 allInside = hn::And(allInside, hn::Lt(hn::Add(x2v, y2v), radiusSquared));
             }
@@ -143,7 +158,7 @@ private:
         };
         const auto stepWithoutTest = [&] {
 #pragma GCC unroll 16
-            for (std::size_t v = 0; v < VectorsInFlight; ++v)
+            for (std::size_t v = 0; v < Vectors; ++v)
                 advance(v);
         };
 
@@ -187,12 +202,12 @@ private:
     // Finishes every lane that stops at this step and gives it a new pixel.
     // Returns the next step at which some lane may meet its limit: an early
     // guess costs one look at the lanes, never a late one.
-    std::int64_t Settle(std::int64_t step, std::int64_t stopStep)
+    std::int64_t Settle(std::size_t vectors, std::int64_t step, std::int64_t stopStep)
     {
         const bool limitReached = step >= stopStep;
         const D d;
         const auto radiusSquared = hn::Set(d, m_radiusSquared);
-        for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+        for (std::size_t v = 0; v < vectors; ++v) {
             const double* zr = m_zr + v * Lanes;
             const double* zi = m_zi + v * Lanes;
             const auto x2 = hn::Mul(hn::Load(d, zr), hn::Load(d, zr));
@@ -221,6 +236,38 @@ private:
         return stopStep;
     }
 
+    // Once the queue is empty, lanes only fall idle. Moves the pixels still
+    // running into the first lanes so that fewer vectors carry them: a step
+    // of fewer vectors is quicker, and the band's last pixels are its tail.
+    // Returns the number of vectors now in use.
+    std::size_t Compact(std::size_t vectors)
+    {
+        std::size_t needed = 1;
+        while (needed * Lanes < m_activeLanes)
+            needed *= 2;
+        if (needed >= vectors)
+            return vectors;
+        std::size_t to = 0;
+        for (std::size_t from = 0; from < vectors * Lanes; ++from) {
+            if (m_pixel[from] < 0)
+                continue;
+            if (from != to) {
+                m_zr[to] = m_zr[from];
+                m_zi[to] = m_zi[from];
+                m_diff[to] = m_diff[from];
+                m_cr[to] = m_cr[from];
+                m_ci[to] = m_ci[from];
+                m_pixel[to] = m_pixel[from];
+                m_startStep[to] = m_startStep[from];
+                m_limitStep[to] = m_limitStep[from];
+                SetEscapeLasts(to, m_cr[to], m_ci[to]);
+                Park(from);
+            }
+            ++to;
+        }
+        return needed;
+    }
+
     void Finish(std::size_t lane, double x2, double m, std::int64_t step)
     {
         // The scalar counter starts at 1 and counts every iteration; it never
@@ -244,10 +291,7 @@ private:
     {
         const int pixel = NextPixel();
         if (pixel < 0) {
-            m_pixel[lane] = -1;
-            m_zr[lane] = m_zi[lane] = m_diff[lane] = m_cr[lane] = m_ci[lane] = 0.0;
-            m_limitStep[lane] = NoLimit;
-            SetEscapeLasts(lane, 0.0, 0.0);
+            Park(lane);
             return;
         }
         const PlaneMapping& plane = m_pipeline.plane;
@@ -266,6 +310,14 @@ private:
         m_startStep[lane] = step;
         m_limitStep[lane] = step + m_stepsToLimit;
         ++m_activeLanes;
+    }
+
+    void Park(std::size_t lane)
+    {
+        m_pixel[lane] = -1;
+        m_zr[lane] = m_zi[lane] = m_diff[lane] = m_cr[lane] = m_ci[lane] = 0.0;
+        m_limitStep[lane] = NoLimit;
+        SetEscapeLasts(lane, 0.0, 0.0);
     }
 
     // Once |z|^2 >= R^2 >= 4, a constant with |c| <= R^2 / 4 <= |z|^2 / 4 gives
