@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <exception>
+
 namespace potential::ui {
 namespace {
 
@@ -154,7 +156,14 @@ bool CPotentialDlg::UpdateData(bool saveAndValidate)
 {
     LineEditFields fields([this](int controlId) { return qobject_cast<QLineEdit*>(GetDlgItem(controlId)); });
     form::DataExchange exchange(fields, saveAndValidate);
-    DoDataExchange(exchange);
+    try {
+        DoDataExchange(exchange);
+    } catch (const std::exception&) {
+        // Copying a text can run out of memory; the exchange ends where it
+        // was, the user is told, and the focus stays where it is.
+        ShowMessageBox(this, FromUtf8(InternalErrorMessage));
+        return false;
+    }
     const auto& failure = exchange.Failure();
     if (!failure)
         return true;

@@ -20,6 +20,8 @@ namespace potential::ui {
 
 // There is no help engine on this platform, so every help request ends here.
 inline constexpr std::string_view HelpFailedMessage = "Failed to launch help.";
+// Shown when an exchange fails for a reason other than a rejected field.
+inline constexpr std::string_view InternalErrorMessage = "Internal application error.";
 
 // The program's one window: the parameter form, the canvas and the two
 // buttons. It holds the parameter set and runs the render pass inside the

@@ -4,6 +4,7 @@
 #include "core/pixel_pipeline.h"
 #include "ui/canvas_widget.h"
 #include "ui/form/control_ids.h"
+#include "ui/form/data_exchange.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <limits>
 #include <vector>
 
@@ -196,6 +198,18 @@ struct PassCounter {
 
 } // namespace
 
+// A dialog whose save exchange runs out of memory after its first step.
+class ExhaustedDlg : public CPotentialDlg {
+protected:
+    void DoDataExchange(potential::form::DataExchange& exchange) override
+    {
+        if (!exchange.SaveAndValidate())
+            return CPotentialDlg::DoDataExchange(exchange);
+        exchange.RealField(IDC_TOP, m_top);
+        throw std::bad_alloc();
+    }
+};
+
 class PotentialDlgTest : public QObject {
     Q_OBJECT
 
@@ -214,6 +228,7 @@ private slots:
     void savedValues_data();
     void savedValues();
     void failureSavesEarlierFieldsOnly();
+    void exchangeThatThrowsIsReportedWithoutMovingTheFocus();
     void firstFailingStepOfTheExchangeWins();
     void fieldsAreNeverRewritten();
     void messageBoxConventions();
@@ -465,6 +480,22 @@ void PotentialDlgTest::savedValues()
     }
     QCOMPARE(actual, value);
     QCOMPARE(std::signbit(actual), std::signbit(value));
+}
+
+void PotentialDlgTest::exchangeThatThrowsIsReportedWithoutMovingTheFocus()
+{
+    ExhaustedDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    Edit(dialog, IDC_TOP)->setText("1.5");
+    Edit(dialog, IDC_RADIUS)->setFocus();
+    BoxAnswerer answerer;
+    QVERIFY(!dialog.UpdateData(true));
+    QCOMPARE(answerer.seen.size(), std::size_t{1});
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("Internal application error."));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(dialog.m_top, 1.5);
+    QCOMPARE(FocusedId(dialog), IDC_RADIUS);
 }
 
 void PotentialDlgTest::failureSavesEarlierFieldsOnly()
