@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace potential {
 namespace {
@@ -68,6 +69,34 @@ TEST(Kernel, ValuesOfTheClassicOrbits)
     EXPECT_NEAR(ComputePotential(0, 0, 1, 1, DefaultRadius, DefaultLimit), 0.0621, 0.0001);
     EXPECT_NEAR(ComputePotential(0, 0, 0.5, 0.5, DefaultRadius, DefaultLimit), 0.008786, 0.000001);
     EXPECT_NEAR(ComputePotential(0, 0, 0, 0.5, DefaultRadius, 4), -0.0316, 0.0001);
+}
+
+struct CounterEdge {
+    std::int32_t maxIter;
+    int level;
+};
+
+class CounterEdgeLevels : public ::testing::TestWithParam<CounterEdge> {};
+
+// c = -2 sits at z = 2 until the limit, so only the divisor 2^n is left to
+// tell the levels apart: up to n = 1024 it is finite and a huge intensity
+// still shades just below white; from 1025 on it is infinite and P is 0.
+TEST_P(CounterEdgeLevels, HugeIntensityAtTheLastFiniteDivisor)
+{
+    const double potential = ComputePotential(0, 0, -2, 0, DefaultRadius, GetParam().maxIter);
+    EXPECT_EQ(ShadeGray(potential, 1e300), GetParam().level) << "potential " << potential;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, CounterEdgeLevels, ::testing::Values(
+    CounterEdge{1023, 254}, CounterEdge{1024, 254}, CounterEdge{1025, 255}),
+    [](const auto& info) { return "Limit" + std::to_string(info.param.maxIter); });
+
+TEST(Kernel, DivisorAtCounter1024IsTheExponentialForm)
+{
+    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1024),
+              std::log10(4.0) * 0.5 / 1.7976931348622732e308);
+    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1023),
+              std::log10(4.0) * 0.5 / std::ldexp(1.0, 1023));
 }
 
 TEST(Kernel, CounterAndLastIterateFollowTheLoopOrder)
