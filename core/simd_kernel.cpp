@@ -67,7 +67,32 @@ constexpr std::int64_t LongestBlock = 128;
 // multiple of it, so a lane's looks are a whole number of these apart and a
 // period p shows once the span between two looks is a multiple of p. A look
 // costs a few operations per lane, a step of the vectors far more.
-constexpr std::int64_t CycleCheckInterval = 128;
+constexpr std::int64_t CycleCheckInterval = 32;
+// The longest period a lane looks for on its own once its orbit repeats; a
+// longer one it skips in the vectors.
+constexpr std::int64_t LongestScalarPeriod = 32;
+
+// One lane's iteration in scalar form, the operations of the vector step.
+struct Orbit {
+    double zr;
+    double zi;
+    double diff; // x2 - y2 of the current iterate
+    double cr;
+    double ci;
+
+    void Step()
+    {
+        zi = 2.0 * zr * zi + ci;
+        zr = diff + cr;
+        diff = zr * zr - zi * zi;
+    }
+
+    bool SameState(const Orbit& other) const
+    {
+        return std::bit_cast<std::uint64_t>(zr) == std::bit_cast<std::uint64_t>(other.zr) &&
+               std::bit_cast<std::uint64_t>(zi) == std::bit_cast<std::uint64_t>(other.zi);
+    }
+};
 
 class LaneGroup {
 public:
@@ -308,29 +333,66 @@ private:
     std::int64_t FindCycles(std::size_t vectors, std::int64_t step)
     {
         std::int64_t earliestLimit = NoLimit;
-        for (std::size_t lane = 0; lane < vectors * Lanes; ++lane) {
-            if (m_pixel[lane] < 0)
-                continue;
-            const bool repeated = std::bit_cast<std::uint64_t>(m_zr[lane]) == std::bit_cast<std::uint64_t>(m_savedZr[lane]) &&
-                                  std::bit_cast<std::uint64_t>(m_zi[lane]) == std::bit_cast<std::uint64_t>(m_savedZi[lane]);
-            if (repeated && step > m_savedStep[lane]) {
-                // Every state of the period passed the escape test: the lane
-                // is still running.
-                const std::int64_t period = step - m_savedStep[lane];
-                const std::int64_t remaining = m_limitStep[lane] - step;
-                const std::int64_t skipped = remaining - remaining % period;
-                m_limitStep[lane] -= skipped;
-                m_startStep[lane] -= skipped; // the counter still ends at the limit
-                earliestLimit = std::min(earliestLimit, m_limitStep[lane]);
-                m_nextSaveStep[lane] = NoLimit;
-            } else if (step >= m_nextSaveStep[lane]) {
-                m_savedZr[lane] = m_zr[lane];
-                m_savedZi[lane] = m_zi[lane];
-                m_savedStep[lane] = step;
-                m_nextSaveStep[lane] = step + (step - m_startStep[lane]);
-            }
+        const hs::ScalableTag<double> d;
+        const hs::RebindToSigned<decltype(d)> di;
+        constexpr std::size_t CheckLanes = hs::MaxLanes(d);
+        static_assert(LaneCount % CheckLanes == 0);
+        const auto now = hs::Set(di, step);
+        for (std::size_t first = 0; first < vectors * Lanes; first += CheckLanes) {
+            // The lanes to look at closely: equal as numbers (a superset of
+            // equal bits, as no running lane holds a NaN) or due to be saved.
+            const auto equal = hs::And(hs::Eq(hs::Load(d, m_zr + first), hs::Load(d, m_savedZr + first)),
+                                       hs::Eq(hs::Load(d, m_zi + first), hs::Load(d, m_savedZi + first)));
+            const auto due = hs::RebindMask(d, hs::Not(hs::Lt(now, hs::Load(di, m_nextSaveStep + first))));
+            std::uint8_t bits[8] = {};
+            hs::StoreMaskBits(d, hs::Or(equal, due), bits);
+            for (unsigned lanes = bits[0]; lanes != 0; lanes &= lanes - 1u)
+                earliestLimit = std::min(earliestLimit, LookForCycle(first + static_cast<std::size_t>(std::countr_zero(lanes)), step));
         }
         return earliestLimit;
+    }
+
+    // One lane of FindCycles; returns the step at which the lane now meets
+    // its limit when it turned out to cycle.
+    std::int64_t LookForCycle(std::size_t lane, std::int64_t step)
+    {
+        if (m_pixel[lane] < 0)
+            return NoLimit;
+        const bool repeated =
+            Orbit{m_zr[lane], m_zi[lane], 0.0, 0.0, 0.0}.SameState(Orbit{m_savedZr[lane], m_savedZi[lane], 0.0, 0.0, 0.0});
+        if (repeated && step > m_savedStep[lane]) {
+            // Every state of the period passed the escape test: the lane is
+            // still running. Looks for the shortest period, a divisor of this
+            // one that the looks on the grid of steps cannot see; a short one
+            // lets the lane finish right here.
+            const std::int64_t remaining = m_limitStep[lane] - step;
+            Orbit orbit{m_zr[lane], m_zi[lane], m_diff[lane], m_cr[lane], m_ci[lane]};
+            const Orbit start = orbit;
+            for (std::int64_t period = 1; period <= LongestScalarPeriod; ++period) {
+                orbit.Step();
+                if (orbit.SameState(start)) {
+                    for (std::int64_t i = remaining % period; i > 0; --i)
+                        orbit.Step();
+                    m_startStep[lane] = step - m_stepsToLimit; // the counter ends at the limit
+                    const double x2 = orbit.zr * orbit.zr;
+                    Finish(lane, x2, x2 + orbit.zi * orbit.zi, step);
+                    Refill(lane, step);
+                    return m_limitStep[lane];
+                }
+            }
+            const std::int64_t skipped = remaining - remaining % (step - m_savedStep[lane]);
+            m_limitStep[lane] -= skipped;
+            m_startStep[lane] -= skipped; // the counter still ends at the limit
+            m_nextSaveStep[lane] = NoLimit;
+            return m_limitStep[lane];
+        }
+        if (step >= m_nextSaveStep[lane]) {
+            m_savedZr[lane] = m_zr[lane];
+            m_savedZi[lane] = m_zi[lane];
+            m_savedStep[lane] = step;
+            m_nextSaveStep[lane] = step + (step - m_startStep[lane]);
+        }
+        return NoLimit;
     }
 
     void Finish(std::size_t lane, double x2, double m, std::int64_t step)
@@ -445,11 +507,9 @@ private:
             Park(lane);
             return;
         }
-        const PlaneMapping& plane = m_pipeline.plane;
-        const PixelIndex row = pixel / plane.width;
-        // Both fit an int: the column is below the width, the row below the band's row count.
-        const double real = plane.RealAt(static_cast<int>(pixel - row * plane.width));
-        const double imag = plane.ImagAt(m_firstRow + static_cast<int>(row));
+        const double real = m_pipeline.plane.RealAt(m_column);
+        const double imag = m_rowImag;
+        AdvanceColumn();
         const double zr = SourceValue(m_pipeline.sources[SourceZr], real, imag);
         const double zi = SourceValue(m_pipeline.sources[SourceZi], real, imag);
         m_zr[lane] = zr;
@@ -502,8 +562,24 @@ private:
                 m_queueEmpty = true;
                 return -1;
             }
+            // One division per run; both fit an int, the column being below
+            // the width and the row below the band's row count.
+            const PixelIndex row = m_run.begin / m_pipeline.plane.width;
+            m_column = static_cast<int>(m_run.begin - row * m_pipeline.plane.width);
+            m_row = static_cast<int>(row);
+            m_rowImag = m_pipeline.plane.ImagAt(m_firstRow + m_row);
         }
         return m_run.begin++;
+    }
+
+    // Column and row of the pixel after the one just taken.
+    void AdvanceColumn()
+    {
+        if (++m_column == m_pipeline.plane.width) {
+            m_column = 0;
+            ++m_row;
+            m_rowImag = m_pipeline.plane.ImagAt(m_firstRow + m_row);
+        }
     }
 
     PixelQueue& m_queue;
@@ -515,6 +591,9 @@ private:
     const std::int64_t m_stepsToLimit;
 
     PixelQueue::Run m_run;
+    int m_column = 0; // of the next pixel of the run
+    int m_row = 0;
+    double m_rowImag = 0.0;
     bool m_queueEmpty = false;
     std::size_t m_activeLanes = 0;
     std::size_t m_lanesWithoutLastingEscape = LaneCount;
@@ -530,10 +609,10 @@ private:
     std::int64_t m_limitStep[LaneCount] = {};   // step at which it meets the limit
     bool m_escapeLasts[LaneCount] = {};         // see SetEscapeLasts
     // Brent's checkpoint of each lane, see FindCycles.
-    double m_savedZr[LaneCount] = {};
-    double m_savedZi[LaneCount] = {};
+    alignas(64) double m_savedZr[LaneCount] = {};
+    alignas(64) double m_savedZi[LaneCount] = {};
     std::int64_t m_savedStep[LaneCount] = {};
-    std::int64_t m_nextSaveStep[LaneCount] = {};
+    alignas(64) std::int64_t m_nextSaveStep[LaneCount] = {};
 
     // Finished pixels waiting to be shaded, see ShadePending. Counters above
     // this one divide by a power of two that is not exact in the vector form.
@@ -590,7 +669,14 @@ struct CompiledTarget {
     SimdTarget target;
 };
 
-// Widest first.
+// Widest first. A table of our own rather than HWY_EXPORT and
+// HWY_DYNAMIC_DISPATCH: those call through one target chosen for the whole
+// process, while each renderer here is bound to a target of its own, so that
+// the tests run every instruction set the processor has side by side against
+// the scalar loop and the benchmark can name the one it measured. Forcing a
+// target for Highway's table (SetSupportedTargetsForTest) would switch every
+// renderer in the process at once, threads already running included. Which
+// targets the processor runs still comes from hwy::SupportedTargets().
 std::vector<CompiledTarget> CompiledTargets()
 {
     std::vector<CompiledTarget> targets;
