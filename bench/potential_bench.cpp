@@ -2,8 +2,9 @@
 // plain scalar loop on one core, then the vector kernel on one core and on
 // every core. Each fast run is checked against the scalar picture.
 //
-// Columns: "Giter/s" counts the iterations actually performed (counted once,
-// in a separate untimed run); "vs_scalar" is the speedup over the scalar
+// Columns: "Giter/s" counts the iterations the plain loop performs (counted
+// once, in a separate untimed run; the vector kernel skips the repeats of
+// orbits that cycle, so its rate can exceed what the arithmetic allows); "vs_scalar" is the speedup over the scalar
 // loop on one core; "vs_1_thread" the speedup of the threaded run over the
 // vector kernel on one core.
 
@@ -65,6 +66,19 @@ ParameterSet InsideView()
     return parameters;
 }
 
+// A window of the main cardioid around 0, where every orbit settles on a
+// fixed point or a short cycle.
+ParameterSet NearZeroView()
+{
+    ParameterSet parameters;
+    parameters.m_left = -0.1;
+    parameters.m_right = 0.1;
+    parameters.m_bottom = -0.1;
+    parameters.m_top = 0.1;
+    parameters.m_maxIter = 32767;
+    return parameters;
+}
+
 const std::vector<BenchCase>& Cases()
 {
     static const std::vector<BenchCase> cases = {
@@ -74,6 +88,9 @@ const std::vector<BenchCase>& Cases()
         {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
         {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
         {"inside_256x256_limit32767", InsideView(), 256, 256},
+        {"near_zero_128x128_limit32767", NearZeroView(), 128, 128},
+        {"default_8000x512_limit96", DefaultView(96), 8000, 512},
+        {"default_64x64_limit4", DefaultView(4), 64, 64},
     };
     return cases;
 }
