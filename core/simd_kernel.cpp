@@ -281,8 +281,13 @@ private:
         }
         // A new pixel meets its limit after every pixel already in a lane, so
         // only a lane that met its limit can move the next stop.
-        if (limitReached)
-            stopStep = *std::min_element(m_limitStep, m_limitStep + LaneCount);
+        if (limitReached) {
+            // A running minimum in a register, not min_element's pointer,
+            // which goes through memory on every lane.
+            stopStep = NoLimit;
+            for (const std::int64_t limitStep : m_limitStep)
+                stopStep = std::min(stopStep, limitStep);
+        }
         return stopStep;
     }
 
