@@ -54,27 +54,14 @@ ParameterSet JuliaView()
     return parameters;
 }
 
-// Every pixel of this window lies in the main cardioid and uses up the limit.
-ParameterSet InsideView()
+// A window of the Mandelbrot set at the largest limit.
+ParameterSet WindowAtLargestLimit(double left, double right, double bottom, double top)
 {
     ParameterSet parameters;
-    parameters.m_left = -0.45;
-    parameters.m_right = 0.15;
-    parameters.m_bottom = -0.3;
-    parameters.m_top = 0.3;
-    parameters.m_maxIter = 32767;
-    return parameters;
-}
-
-// A window of the main cardioid around 0, where every orbit settles on a
-// fixed point or a short cycle.
-ParameterSet NearZeroView()
-{
-    ParameterSet parameters;
-    parameters.m_left = -0.1;
-    parameters.m_right = 0.1;
-    parameters.m_bottom = -0.1;
-    parameters.m_top = 0.1;
+    parameters.m_left = left;
+    parameters.m_right = right;
+    parameters.m_bottom = bottom;
+    parameters.m_top = top;
     parameters.m_maxIter = 32767;
     return parameters;
 }
@@ -87,8 +74,10 @@ const std::vector<BenchCase>& Cases()
         {"default_305x305_limit32767", DefaultView(32767), 305, 305},
         {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
         {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
-        {"inside_256x256_limit32767", InsideView(), 256, 256},
-        {"near_zero_128x128_limit32767", NearZeroView(), 128, 128},
+        // Every pixel lies in the main cardioid and uses up the limit.
+        {"inside_256x256_limit32767", WindowAtLargestLimit(-0.45, 0.15, -0.3, 0.3), 256, 256},
+        // Around 0, where every orbit settles on a fixed point or a short cycle.
+        {"near_zero_128x128_limit32767", WindowAtLargestLimit(-0.1, 0.1, -0.1, 0.1), 128, 128},
         {"default_8000x512_limit96", DefaultView(96), 8000, 512},
         {"default_64x64_limit4", DefaultView(4), 64, 64},
     };

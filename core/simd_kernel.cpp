@@ -351,8 +351,10 @@ private:
             const auto due = hs::RebindMask(d, hs::Not(hs::Lt(now, hs::Load(di, m_nextSaveStep + first))));
             std::uint8_t bits[8] = {};
             hs::StoreMaskBits(d, hs::Or(equal, due), bits);
-            for (unsigned lanes = bits[0]; lanes != 0; lanes &= lanes - 1u)
-                earliestLimit = std::min(earliestLimit, LookForCycle(first + static_cast<std::size_t>(std::countr_zero(lanes)), step));
+            for (unsigned lanes = bits[0]; lanes != 0; lanes &= lanes - 1u) {
+                const std::size_t lane = first + static_cast<std::size_t>(std::countr_zero(lanes));
+                earliestLimit = std::min(earliestLimit, LookForCycle(lane, step));
+            }
         }
         return earliestLimit;
     }
@@ -363,9 +365,8 @@ private:
     {
         if (m_pixel[lane] < 0)
             return NoLimit;
-        const bool repeated =
-            Orbit{m_zr[lane], m_zi[lane], 0.0, 0.0, 0.0}.SameState(Orbit{m_savedZr[lane], m_savedZi[lane], 0.0, 0.0, 0.0});
-        if (repeated && step > m_savedStep[lane]) {
+        const Orbit saved{m_savedZr[lane], m_savedZi[lane], 0.0, 0.0, 0.0};
+        if (Orbit{m_zr[lane], m_zi[lane], 0.0, 0.0, 0.0}.SameState(saved) && step > m_savedStep[lane]) {
             // Every state of the period passed the escape test: the lane is
             // still running. Looks for the shortest period, a divisor of this
             // one that the looks on the grid of steps cannot see; a short one
