@@ -213,10 +213,12 @@ private:
         };
 
         load();
-        // Tested steps first: while pixels leave often, blocks would mostly
-        // be run twice.
+        // Tested steps first after new pixels came in: while pixels leave
+        // often, blocks would mostly be run twice. After a mere look for
+        // cycles the lanes hold the same pixels as before.
         bool inside = true;
-        const std::int64_t testedEnd = std::min(stopStep, step + ShortestBlock);
+        const bool newPixels = std::exchange(m_newPixels, false);
+        const std::int64_t testedEnd = newPixels ? std::min(stopStep, step + ShortestBlock) : step;
         while (inside && step < testedEnd) {
             ++step;
             inside = stepAndTest();
@@ -525,6 +527,7 @@ private:
         m_ci[lane] = SourceValue(m_pipeline.sources[SourceCi], real, imag);
         SetEscapeLasts(lane, m_cr[lane], m_ci[lane]);
         m_pixel[lane] = pixel;
+        m_newPixels = true;
         m_startStep[lane] = step;
         m_limitStep[lane] = step + m_stepsToLimit;
         m_savedZr[lane] = zr;
@@ -601,6 +604,7 @@ private:
     int m_row = 0;
     double m_rowImag = 0.0;
     bool m_queueEmpty = false;
+    bool m_newPixels = false; // since the vectors last ran
     std::size_t m_activeLanes = 0;
     std::size_t m_lanesWithoutLastingEscape = LaneCount;
 
