@@ -1,6 +1,6 @@
 #include "tools/command_line.h"
 
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "ui/form/field_table.h"
 
 #include <charconv>
@@ -18,7 +18,7 @@ namespace {
 
 std::optional<int> ParseImageSide(std::string_view text)
 {
-    if (text.empty() || text.front() < '0' || text.front() > '9')
+    if (text.empty() || !IsDigit(text.front()))
         return std::nullopt;
     unsigned long long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -1,7 +1,7 @@
 #include "tools/help_text.h"
 
 #include "tools/command_line.h"
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "ui/form/field_table.h"
 
 namespace potential::tools {

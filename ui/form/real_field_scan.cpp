@@ -20,7 +20,7 @@ std::optional<double> ScanRealField(std::string_view text)
     const std::string_view field = LeadingCharacters(text, RealFieldCharacters);
 
     std::size_t start = 0;
-    while (start < field.size() && IsFieldBlank(field[start]))
+    while (start < field.size() && IsBlank(field[start]))
         ++start;
     std::size_t bodyStart = start;
     if (bodyStart < field.size() && (field[bodyStart] == '+' || field[bodyStart] == '-'))
@@ -29,11 +29,11 @@ std::optional<double> ScanRealField(std::string_view text)
     const std::string_view body = field.substr(bodyStart, RealScanWidth);
     std::size_t i = 0;
     bool anyDigit = false;
-    for (; i < body.size() && IsDecimalDigit(body[i]); ++i)
+    for (; i < body.size() && IsDigit(body[i]); ++i)
         anyDigit = true;
     if (i < body.size() && body[i] == '.') {
         ++i;
-        for (; i < body.size() && IsDecimalDigit(body[i]); ++i)
+        for (; i < body.size() && IsDigit(body[i]); ++i)
             anyDigit = true;
     }
     if (!anyDigit)
@@ -44,7 +44,7 @@ std::optional<double> ScanRealField(std::string_view text)
         ++i;
         if (i < body.size() && (body[i] == '+' || body[i] == '-'))
             ++i;
-        while (i < body.size() && IsDecimalDigit(body[i]))
+        while (i < body.size() && IsDigit(body[i]))
             ++i;
     }
     return DecimalToDouble(field.substr(start, bodyStart - start + i));

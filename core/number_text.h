@@ -1,0 +1,32 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <string>
+
+namespace potential {
+
+// The characters of number texts, the same whatever the locale says: the
+// only white space a scan skips, the digits, and the letters that start an
+// exponent (Fortran's d and D as well as e and E; a real field takes only the
+// last two).
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+
+// Plain decimal digits of an integer, whatever the locale.
+template <std::integral Integer>
+std::string IntegerText(Integer value)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec; // 24 characters hold every 64-bit value and its sign
+    return std::string(digits, end);
+}
+
+} // namespace potential
