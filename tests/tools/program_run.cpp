@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace potential::testing {
+namespace potential::program_run {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::optional<GreyImage> DecodeGreyPng(const std::string& bytes)
     return decoded;
 }
 
-} // namespace potential::testing
+} // namespace potential::program_run

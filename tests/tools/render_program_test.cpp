@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-namespace potential::testing {
+namespace potential::program_run {
 namespace {
 
 namespace fs = std::filesystem;
@@ -494,4 +494,4 @@ TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
 }
 
 } // namespace
-} // namespace potential::testing
+} // namespace potential::program_run
