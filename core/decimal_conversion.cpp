@@ -29,7 +29,7 @@ double DecimalToDouble(std::string_view text)
 {
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (i < text.size() && IsSign(text[i])) {
         negative = text[i] == '-';
         ++i;
     }
@@ -70,7 +70,7 @@ double DecimalToDouble(std::string_view text)
     if (i < text.size() && IsExponentLetter(text[i])) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (i < text.size() && IsSign(text[i])) {
             negativeExponent = text[i] == '-';
             ++i;
         }

@@ -18,11 +18,9 @@ bool IsLetterAlone(std::string_view text, char letter)
 
 double ReadNumberText(std::string_view text)
 {
-    std::size_t start = 0;
-    while (start < text.size() && IsBlank(text[start]))
-        ++start;
+    const std::size_t start = LeadingBlanks(text);
     std::size_t i = start;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    if (i < text.size() && IsSign(text[i]))
         ++i;
 
     bool anyDigit = false;
@@ -41,7 +39,7 @@ double ReadNumberText(std::string_view text)
     // The exponent belongs to the number only when at least one digit follows.
     if (i < text.size() && IsExponentLetter(text[i])) {
         std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+        if (j < text.size() && IsSign(text[j]))
             ++j;
         if (j < text.size() && IsDigit(text[j])) {
             while (j < text.size() && IsDigit(text[j]))

@@ -15,11 +15,9 @@ std::optional<std::uint32_t> ScanUnsignedField(std::string_view text)
 {
     const std::string_view field = LeadingCharacters(text, UnsignedFieldCharacters);
 
-    std::size_t i = 0;
-    while (i < field.size() && IsBlank(field[i]))
-        ++i;
+    std::size_t i = LeadingBlanks(field);
     bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    if (i < field.size() && IsSign(field[i])) {
         negative = field[i] == '-';
         ++i;
     }
