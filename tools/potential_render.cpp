@@ -67,8 +67,8 @@ struct Failure {
 // Everything after the checks: returns the failure, if any.
 std::optional<Failure> WritePng(const RenderOptions& options, const ParameterSet& parameters)
 {
-    // The worker threads start before the output is opened: without them
-    // there is nothing to clean up.
+    // The worker threads start before the output is opened, so that a
+    // failure to start them leaves nothing to clean up.
     BandRenderer* renderer = nullptr;
     try {
         renderer = &DefaultBandRenderer();
