@@ -1,42 +1,25 @@
 #include "tools/command_line.h"
 
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "tools/quoted_text.h"
-#include "ui/form/control_ids.h"
+#include "ui/form/field_table.h"
 
 #include <charconv>
 #include <optional>
 
 namespace potential::tools {
 
-const std::array<FieldOption, 11> FieldOptions{{
-    {"--top", form::IDC_TOP},
-    {"--left", form::IDC_LEFT},
-    {"--right", form::IDC_RIGHT},
-    {"--bottom", form::IDC_BOTTOM},
-    {"--zr", form::IDC_ZR},
-    {"--zi", form::IDC_ZI},
-    {"--cr", form::IDC_CR},
-    {"--ci", form::IDC_CI},
-    {"--radius", form::IDC_RADIUS},
-    {"--maxiter", form::IDC_MAXITER},
-    {"--intensity", form::IDC_INTENSITY},
-}};
-
-std::string_view FieldOptionName(int controlId)
+std::string FieldOptionName(int controlId)
 {
-    for (const FieldOption& option : FieldOptions) {
-        if (option.controlId == controlId)
-            return option.name;
-    }
-    return {};
+    const form::FieldEntry* field = form::FindField(controlId);
+    return field ? std::string(FieldOptionPrefix) + std::string(field->option) : std::string();
 }
 
 namespace {
 
 std::optional<int> ParseImageSide(std::string_view text)
 {
-    if (text.empty() || text.front() < '0' || text.front() > '9')
+    if (text.empty() || !IsDigit(text.front()))
         return std::nullopt;
     unsigned long long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -47,13 +30,11 @@ std::optional<int> ParseImageSide(std::string_view text)
     return static_cast<int>(value);
 }
 
-const FieldOption* FindFieldOption(std::string_view name)
+const form::FieldEntry* FindFieldOption(std::string_view name)
 {
-    for (const FieldOption& option : FieldOptions) {
-        if (option.name == name)
-            return &option;
-    }
-    return nullptr;
+    if (!name.starts_with(FieldOptionPrefix))
+        return nullptr;
+    return form::FindFieldByOption(name.substr(FieldOptionPrefix.size()));
 }
 
 CommandLine Fail(std::string message)
@@ -128,7 +109,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             continue;
         }
 
-        const FieldOption* field = FindFieldOption(name);
+        const form::FieldEntry* field = FindFieldOption(name);
         const bool isSize = name == "--size";
         const bool isOutput = name == "--output" || name == "-o";
         if (!field && !isSize && !isOutput)

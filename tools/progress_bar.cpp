@@ -1,6 +1,6 @@
 #include "tools/progress_bar.h"
 
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "tools/interrupt_cleanup.h"
 
 #include <unistd.h>

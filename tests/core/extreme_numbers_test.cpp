@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace potential {
@@ -38,6 +39,8 @@ struct KernelRow {
     Outcome outcome;
     double value = 0.0; // for Outcome::Exactly
 };
+
+void PrintTo(const KernelRow& row, std::ostream* os) { *os << row.name; }
 
 class KernelOnExtremeInputs : public ::testing::TestWithParam<KernelRow> {};
 
@@ -112,6 +115,8 @@ struct ShadingRow {
     double intensity;
     int level;
 };
+
+void PrintTo(const ShadingRow& row, std::ostream* os) { *os << row.name; }
 
 class ShadingOfExtremeProducts : public ::testing::TestWithParam<ShadingRow> {};
 

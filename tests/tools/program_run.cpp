@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace potential::testing {
+namespace potential::program_run {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::optional<GreyImage> DecodeGreyPng(const std::string& bytes)
     return decoded;
 }
 
-} // namespace potential::testing
+} // namespace potential::program_run

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace potential::testing {
+namespace potential::program_run {
 
 // How a finished child ended and what it printed.
 struct ProgramResult {
@@ -61,4 +61,4 @@ struct GreyImage {
 // PNG whose header says 8-bit greyscale without alpha or interlacing.
 std::optional<GreyImage> DecodeGreyPng(const std::string& bytes);
 
-} // namespace potential::testing
+} // namespace potential::program_run

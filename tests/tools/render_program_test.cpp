@@ -20,7 +20,7 @@
 #include <set>
 #include <thread>
 
-namespace potential::testing {
+namespace potential::program_run {
 namespace {
 
 namespace fs = std::filesystem;
@@ -693,4 +693,4 @@ TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
 }
 
 } // namespace
-} // namespace potential::testing
+} // namespace potential::program_run
