@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include "tools/frame_range.h"
+
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,8 +41,20 @@ struct RenderOptions {
     // keep the dialog's initial texts.
     std::map<int, std::string> fieldTexts;
     ImageSize size;
+    bool sizeGiven = false;
     std::string output; // StandardOutputName for standard output
     bool quiet = false;
+
+    // A picture whose texts and size stand in for those not given.
+    std::optional<std::string> fromFile;
+    // A sequence: its number of frames, the texts and size of its last
+    // frame where they differ from the first (--to-FIELD), the frames to
+    // make, and a video stream instead of PNG files.
+    std::optional<long long> frames;
+    std::map<int, std::string> endTexts;
+    std::optional<ImageSize> endSize;
+    std::optional<FrameRange> frameRange;
+    bool y4m = false;
 };
 
 enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };

@@ -3,10 +3,12 @@
 #include "core/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "tools/command_line.h"
+#include "tools/frame_sequence.h"
 #include "tools/help_text.h"
 #include "tools/interrupt_cleanup.h"
 #include "tools/option_fields.h"
 #include "tools/output_file.h"
+#include "tools/picture_request.h"
 #include "tools/picture_stream.h"
 #include "tools/png_row_writer.h"
 #include "tools/progress_bar.h"
@@ -47,7 +49,8 @@ int UsageError(const std::string& message)
 }
 
 // Everything after the checks: returns the message of a failure, if any.
-std::optional<std::string> WritePng(const RenderOptions& options, const ParameterSet& parameters)
+std::optional<std::string> WritePng(const RenderOptions& options, const PictureParameters& picture,
+                                    const ParameterSet& parameters)
 {
     OutputFile output;
     if (auto error = output.Open(options.output))
@@ -57,7 +60,7 @@ std::optional<std::string> WritePng(const RenderOptions& options, const Paramete
     const PixelPipeline pipeline =
         MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
 
-    PngRowWriter png(output.Descriptor());
+    PngRowWriter png(output.Descriptor(), PictureTexts(picture, ReproducedOutputName(options.output)));
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);
     if (written) {
         ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
@@ -93,8 +96,21 @@ int main(int argc, char** argv)
         break;
     }
 
-    const RenderOptions& options = commandLine.options;
-    const SavedFields saved = SaveFieldTexts(options.fieldTexts);
+    if (commandLine.options.frames) {
+        const auto failure = RenderSequence(commandLine.options);
+        if (failure)
+            Complain(failure->message);
+        return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
+    }
+
+    const PictureRequest request = RequestedPicture(commandLine.options);
+    if (request.error) {
+        Complain(*request.error);
+        return ExitUsage;
+    }
+    RenderOptions options = commandLine.options;
+    options.size = request.picture.size;
+    const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
         Complain(std::string(saved.error->option) + ": " + saved.error->message);
         return ExitUsage;
@@ -103,7 +119,7 @@ int main(int argc, char** argv)
         return UsageError("standard output is a terminal; give -o FILE or redirect it");
 
     InstallInterruptCleanup();
-    if (const auto error = WritePng(options, saved.parameters)) {
+    if (const auto error = WritePng(options, request.picture, saved.parameters)) {
         Complain(*error);
         return ExitCannotWrite;
     }

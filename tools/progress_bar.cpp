@@ -107,7 +107,7 @@ void ProgressBar::Draw(long long rowsDone)
 {
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
     // Carriage return and erase-to-end-of-line redraw the same line.
-    WriteToStandardError("\r" + ProgressLine(rowsDone, m_totalRows, elapsed) + "\x1b[K");
+    WriteToStandardError("\r" + m_label + ProgressLine(rowsDone, m_totalRows, elapsed) + "\x1b[K");
     m_lineOpen = true;
     SetProgressLineOpen(true);
 }

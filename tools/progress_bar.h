@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace potential::tools {
 
@@ -20,6 +21,8 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void Update(long long rowsDone);
+    // Text shown in front of the bar from the next redraw on ("frame 3/10  ").
+    void SetLabel(std::string label) { m_label = std::move(label); }
     // Draws the final state and ends the line.
     void Finish();
 
@@ -32,6 +35,7 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_lastDrawn;
     bool m_lineOpen = false;
+    std::string m_label;
 };
 
 } // namespace potential::tools

@@ -1,0 +1,78 @@
+#include "tools/picture_texts.h"
+
+#include "tools/help_text.h"
+#include "tools/integer_text.h"
+#include "tools/shell_word.h"
+
+namespace potential::tools {
+
+namespace {
+
+// "potential:top" for "--top".
+std::string ParameterKeyword(std::string_view optionName)
+{
+    return std::string(ParameterKeywordPrefix) + std::string(optionName.substr(optionName.find_first_not_of('-')));
+}
+
+const std::string* FindText(const std::vector<PngText>& texts, std::string_view keyword)
+{
+    for (const PngText& text : texts) {
+        if (text.keyword == keyword)
+            return &text.text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string ImageSizeText(ImageSize size)
+{
+    return IntegerText(size.width) + "x" + IntegerText(size.height);
+}
+
+std::string ReproducingCommand(const PictureParameters& picture, std::string_view outputName)
+{
+    std::string command(RenderProgramName);
+    for (const FieldOption& option : FieldOptions) {
+        const auto found = picture.fieldTexts.find(option.controlId);
+        const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
+        command += " " + std::string(option.name) + " " + ShellWord(text);
+    }
+    command += " --size " + ImageSizeText(picture.size);
+    command += " -o " + ShellWord(outputName);
+    return command;
+}
+
+std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_view outputName)
+{
+    std::vector<PngText> texts;
+    for (const FieldOption& option : FieldOptions) {
+        const auto found = picture.fieldTexts.find(option.controlId);
+        texts.push_back({ParameterKeyword(option.name),
+                         found == picture.fieldTexts.end() ? std::string() : found->second});
+    }
+    texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
+    texts.push_back({std::string(SoftwareKeyword), VersionLine()});
+    texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture, outputName)});
+    return texts;
+}
+
+PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
+{
+    PictureParametersRead read;
+    for (const FieldOption& option : FieldOptions) {
+        const std::string keyword = ParameterKeyword(option.name);
+        const std::string* text = FindText(texts, keyword);
+        if (!text) {
+            read.missing = keyword;
+            return read;
+        }
+        read.picture.fieldTexts[option.controlId] = *text;
+    }
+    const std::string* size = FindText(texts, SizeKeyword);
+    if (!size || !ParseImageSize(*size, read.picture.size))
+        read.missing = std::string(SizeKeyword);
+    return read;
+}
+
+} // namespace potential::tools
