@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include "tools/frame_range.h"
 
 #include <map>
@@ -24,17 +23,14 @@ struct ImageSize {
     int height = DefaultImageHeight;
 };
 
-// An option that carries the text of one dialog field.
-struct FieldOption {
-    std::string_view name;
-    int controlId;
-};
+// Each field of the dialog is the option "--" + its option name in
+// form::FieldTable, which carries the field's text.
+inline constexpr std::string_view FieldOptionPrefix = "--";
+// "--to-" + the option name gives the field's text in a sequence's last frame.
+inline constexpr std::string_view EndOptionPrefix = "--to-";
 
-// Every field option, in the order of the dialog's exchange list.
-extern const std::array<FieldOption, 11> FieldOptions;
-
-// The option that carries a control's text; empty when there is none.
-std::string_view FieldOptionName(int controlId);
+// The option that carries a control's text ("--top"); empty when there is none.
+std::string FieldOptionName(int controlId);
 
 struct RenderOptions {
     // The texts given on the command line by control ID; fields left out

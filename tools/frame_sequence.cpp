@@ -36,7 +36,7 @@ SequenceFailure Usage(std::string message)
 
 std::string EndOption(const std::string& option)
 {
-    return "--to-" + option.substr(option.find_first_not_of('-'));
+    return std::string(EndOptionPrefix) + option.substr(FieldOptionPrefix.size());
 }
 
 std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, SequencePlan& plan)

@@ -3,15 +3,16 @@
 #include "tools/help_text.h"
 #include "tools/integer_text.h"
 #include "tools/shell_word.h"
+#include "ui/form/field_table.h"
 
 namespace potential::tools {
 
 namespace {
 
-// "potential:top" for "--top".
-std::string ParameterKeyword(std::string_view optionName)
+// "potential:top" for the field of option --top.
+std::string ParameterKeyword(const form::FieldEntry& field)
 {
-    return std::string(ParameterKeywordPrefix) + std::string(optionName.substr(optionName.find_first_not_of('-')));
+    return std::string(ParameterKeywordPrefix) + std::string(field.option);
 }
 
 const std::string* FindText(const std::vector<PngText>& texts, std::string_view keyword)
@@ -33,10 +34,10 @@ std::string ImageSizeText(ImageSize size)
 std::string ReproducingCommand(const PictureParameters& picture, std::string_view outputName)
 {
     std::string command(RenderProgramName);
-    for (const FieldOption& option : FieldOptions) {
-        const auto found = picture.fieldTexts.find(option.controlId);
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.controlId);
         const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
-        command += " " + std::string(option.name) + " " + ShellWord(text);
+        command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
     }
     command += " --size " + ImageSizeText(picture.size);
     command += " -o " + ShellWord(outputName);
@@ -46,9 +47,9 @@ std::string ReproducingCommand(const PictureParameters& picture, std::string_vie
 std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_view outputName)
 {
     std::vector<PngText> texts;
-    for (const FieldOption& option : FieldOptions) {
-        const auto found = picture.fieldTexts.find(option.controlId);
-        texts.push_back({ParameterKeyword(option.name),
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.controlId);
+        texts.push_back({ParameterKeyword(field),
                          found == picture.fieldTexts.end() ? std::string() : found->second});
     }
     texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
@@ -60,14 +61,14 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
 {
     PictureParametersRead read;
-    for (const FieldOption& option : FieldOptions) {
-        const std::string keyword = ParameterKeyword(option.name);
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const std::string keyword = ParameterKeyword(field);
         const std::string* text = FindText(texts, keyword);
         if (!text) {
             read.missing = keyword;
             return read;
         }
-        read.picture.fieldTexts[option.controlId] = *text;
+        read.picture.fieldTexts[field.controlId] = *text;
     }
     const std::string* size = FindText(texts, SizeKeyword);
     if (!size || !ParseImageSize(*size, read.picture.size))

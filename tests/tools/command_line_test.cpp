@@ -1,6 +1,6 @@
 #include "tools/command_line.h"
 #include "tools/progress_bar.h"
-#include "ui/form/control_ids.h"
+#include "ui/form/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,17 @@ TEST(CommandLineTest, DefaultsAndEveryFieldOption)
     EXPECT_FALSE(bare.options.quiet);
 
     // Each field option reaches its own control.
+    std::vector<std::string> names;
+    for (const form::FieldEntry& field : form::FieldTable)
+        names.push_back("--" + std::string(field.option));
     std::vector<std::string_view> all = {"-o", "x.png"};
-    for (const FieldOption& option : FieldOptions)
-        all.insert(all.end(), {option.name, option.name});
+    for (const std::string& name : names)
+        all.insert(all.end(), {name, name});
     const CommandLine parsed = Parse(all);
     ASSERT_EQ(parsed.action, CommandLineAction::Render);
-    ASSERT_EQ(parsed.options.fieldTexts.size(), FieldOptions.size());
-    for (const FieldOption& option : FieldOptions)
-        EXPECT_EQ(parsed.options.fieldTexts.at(option.controlId), option.name);
+    ASSERT_EQ(parsed.options.fieldTexts.size(), form::FieldTable.size());
+    for (const form::FieldEntry& field : form::FieldTable)
+        EXPECT_EQ(parsed.options.fieldTexts.at(field.controlId), "--" + std::string(field.option));
 }
 
 TEST(CommandLineTest, HelpAndVersionActWhereTheyStand)
