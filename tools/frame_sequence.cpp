@@ -112,7 +112,7 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
     if (auto error = output.Open(name))
         return SequenceFailure{false, *error};
 
-    PngRowWriter png(output.Descriptor(), PictureTexts({texts, plan.size}, ReproducedOutputName(name)));
+    PngRowWriter png(output.Descriptor(), PictureTexts({texts, plan.size}));
     const bool written = png.Start(plan.size.width, plan.size.height, PngPixelFormat::Grey8) &&
                          StreamPicture(FramePipeline(plan, texts), DefaultBandRenderer(), png, rowsDone);
     if (!written) {
@@ -127,7 +127,11 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
 std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
 {
     const long long height = plan.size.height;
-    ProgressBar progress(!plan.quiet && ::isatty(STDERR_FILENO), plan.range.Count() * height);
+    const auto frameLabel = [&plan](long long frame) {
+        return "frame " + IntegerText(frame - plan.range.first + 1) + "/" + IntegerText(plan.range.Count()) + "  ";
+    };
+    ProgressBar progress(!plan.quiet && ::isatty(STDERR_FILENO), plan.range.Count() * height,
+                         frameLabel(plan.range.first));
 
     OutputFile stream;
     std::optional<Y4mWriter> video;
@@ -139,8 +143,7 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
 
     for (long long frame = plan.range.first; frame <= plan.range.last; ++frame) {
         const long long rowsBefore = (frame - plan.range.first) * height;
-        progress.SetLabel("frame " + IntegerText(frame - plan.range.first + 1) + "/" +
-                          IntegerText(plan.range.Count()) + "  ");
+        progress.SetLabel(frameLabel(frame));
         const auto rowsDone = [&progress, rowsBefore](long long rows) { progress.Update(rowsBefore + rows); };
         if (video) {
             const std::map<int, std::string> texts = FrameFieldTexts(plan.ends, frame);

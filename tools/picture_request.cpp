@@ -32,10 +32,4 @@ PictureRequest RequestedPicture(const RenderOptions& options)
     return request;
 }
 
-std::string ReproducedOutputName(const std::string& output)
-{
-    const std::size_t slash = output.rfind('/');
-    return slash == std::string::npos ? output : output.substr(slash + 1);
-}
-
 } // namespace potential::tools

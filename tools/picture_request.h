@@ -18,8 +18,4 @@ struct PictureRequest {
 // is given; for the rest the dialog's initial texts and the default size.
 PictureRequest RequestedPicture(const RenderOptions& options);
 
-// The name a picture's reproducing command writes to: the file name without
-// its folder, so the command works wherever the picture is moved.
-std::string ReproducedOutputName(const std::string& output);
-
 } // namespace potential::tools

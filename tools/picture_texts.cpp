@@ -31,7 +31,7 @@ std::string ImageSizeText(ImageSize size)
     return IntegerText(size.width) + "x" + IntegerText(size.height);
 }
 
-std::string ReproducingCommand(const PictureParameters& picture, std::string_view outputName)
+std::string ReproducingCommand(const PictureParameters& picture)
 {
     std::string command(RenderProgramName);
     for (const form::FieldEntry& field : form::FieldTable) {
@@ -40,11 +40,12 @@ std::string ReproducingCommand(const PictureParameters& picture, std::string_vie
         command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
     }
     command += " --size " + ImageSizeText(picture.size);
-    command += " -o " + ShellWord(outputName);
+    command += " -o ";
+    command += StandardOutputName;
     return command;
 }
 
-std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_view outputName)
+std::vector<PngText> PictureTexts(const PictureParameters& picture)
 {
     std::vector<PngText> texts;
     for (const form::FieldEntry& field : form::FieldTable) {
@@ -54,7 +55,7 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_
     }
     texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
     texts.push_back({std::string(SoftwareKeyword), VersionLine()});
-    texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture, outputName)});
+    texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture)});
     return texts;
 }
 

@@ -26,13 +26,15 @@ struct PictureParameters {
 // "WxH" in plain digits.
 std::string ImageSizeText(ImageSize size);
 
-// A potential-render command line that draws the picture again into
-// outputName: every field text and the size, each a shell word.
-std::string ReproducingCommand(const PictureParameters& picture, std::string_view outputName);
+// A potential-render command line that writes the picture again, byte for
+// byte, to standard output: every field text and the size, each a shell
+// word. It names no file, so a picture is the same whatever its name, and
+// a sequence's frames are the same wherever each piece of it is made.
+std::string ReproducingCommand(const PictureParameters& picture);
 
 // The texts a picture carries: one per field (potential:top, ...), its size,
 // the program and version (Software), and the reproducing command (Comment).
-std::vector<PngText> PictureTexts(const PictureParameters& picture, std::string_view outputName);
+std::vector<PngText> PictureTexts(const PictureParameters& picture);
 
 struct PictureParametersRead {
     PictureParameters picture;

@@ -60,7 +60,7 @@ std::optional<std::string> WritePng(const RenderOptions& options, const PictureP
     const PixelPipeline pipeline =
         MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
 
-    PngRowWriter png(output.Descriptor(), PictureTexts(picture, ReproducedOutputName(options.output)));
+    PngRowWriter png(output.Descriptor(), PictureTexts(picture));
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);
     if (written) {
         ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);

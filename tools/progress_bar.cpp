@@ -67,8 +67,9 @@ std::string ProgressLine(long long rowsDone, long long totalRows, double elapsed
     return line + " left";
 }
 
-ProgressBar::ProgressBar(bool enabled, long long totalRows)
-    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start)
+ProgressBar::ProgressBar(bool enabled, long long totalRows, std::string label)
+    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start),
+      m_label(std::move(label))
 {
     if (m_enabled)
         Draw(0);

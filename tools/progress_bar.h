@@ -15,7 +15,7 @@ std::string ProgressLine(long long rowsDone, long long totalRows, double elapsed
 // a second. Does nothing at all when not enabled.
 class ProgressBar {
 public:
-    ProgressBar(bool enabled, long long totalRows);
+    ProgressBar(bool enabled, long long totalRows, std::string label = {});
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;

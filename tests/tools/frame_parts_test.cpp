@@ -267,11 +267,11 @@ TEST(PictureTexts, CommandAndRoundTrip)
     picture.fieldTexts = InitialFieldTexts();
     picture.fieldTexts[form::IDC_CR] = "it's";
     picture.size = {30, 20};
-    EXPECT_EQ(ReproducingCommand(picture, "a b.png"),
+    EXPECT_EQ(ReproducingCommand(picture),
               "potential-render --top 2.1 --left -2.1 --right 2.1 --bottom -2.1 --zr 0 --zi 0 --cr 'it'\\''s' "
-              "--ci i --radius 1000 --maxiter 96 --intensity 200 --size 30x20 -o 'a b.png'");
+              "--ci i --radius 1000 --maxiter 96 --intensity 200 --size 30x20 -o -");
 
-    const std::vector<PngText> texts = PictureTexts(picture, "a.png");
+    const std::vector<PngText> texts = PictureTexts(picture);
     ASSERT_EQ(texts.size(), 14u);
     EXPECT_EQ(texts[0].keyword, "potential:top");
     EXPECT_EQ(texts[11].keyword, "potential:size");
