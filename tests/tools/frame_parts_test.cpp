@@ -335,6 +335,34 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
     }
 }
 
+TEST(SequenceCommandLine, OptionsReachTheRenderOptions)
+{
+    const std::vector<std::string_view> arguments = {
+        "--frames", "12", "--to-cr", "0.3", "--to-top=-0.01", "--to-maxiter", "", "--to-size", "30x20",
+        "--size", "30x20", "--frame-range", "3-7", "--from", "a b.png", "--y4m", "-o", "-"};
+    const CommandLine parsed = ParseCommandLine(arguments);
+    ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
+    const RenderOptions& options = parsed.options;
+    EXPECT_EQ(options.frames, 12);
+    const std::map<int, std::string> endTexts = {
+        {form::IDC_CR, "0.3"}, {form::IDC_TOP, "-0.01"}, {form::IDC_MAXITER, ""}};
+    EXPECT_EQ(options.endTexts, endTexts);
+    EXPECT_TRUE(options.fieldTexts.empty());
+    ASSERT_TRUE(options.endSize.has_value());
+    EXPECT_EQ(options.endSize->width, 30);
+    EXPECT_TRUE(options.sizeGiven);
+    ASSERT_TRUE(options.frameRange.has_value());
+    EXPECT_EQ(options.frameRange->first, 3);
+    EXPECT_EQ(options.frameRange->last, 7);
+    EXPECT_EQ(options.fromFile, "a b.png");
+    EXPECT_TRUE(options.y4m);
+
+    const CommandLine single = ParseCommandLine(std::vector<std::string_view>{"-o", "x.png"});
+    EXPECT_FALSE(single.options.sizeGiven);
+    EXPECT_FALSE(single.options.frames.has_value());
+    EXPECT_FALSE(single.options.fromFile.has_value());
+}
+
 TEST(Y4m, HeaderNamesSizeRateAndGrey)
 {
     EXPECT_EQ(Y4mHeader(640, 480), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono\n");
