@@ -1,5 +1,7 @@
 #include "tools/png_row_writer.h"
 
+#include "tools/descriptor_write.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,18 +109,8 @@ bool PngRowWriter::WriteEnd()
 
 void PngRowWriter::FlushBuffer()
 {
-    std::size_t done = 0;
-    while (done < m_buffer.size() && m_writeErrno == 0) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (written < 0) {
-            if (errno != EINTR)
-                m_writeErrno = errno;
-        } else if (written == 0) {
-            m_writeErrno = EIO;
-        } else {
-            done += static_cast<std::size_t>(written);
-        }
-    }
+    if (m_writeErrno == 0)
+        m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 

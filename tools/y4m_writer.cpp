@@ -1,10 +1,8 @@
 #include "tools/y4m_writer.h"
 
+#include "tools/descriptor_write.h"
 #include "tools/integer_text.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
@@ -69,18 +67,8 @@ void Y4mWriter::Append(const std::uint8_t* data, std::size_t length)
 
 void Y4mWriter::Flush()
 {
-    std::size_t done = 0;
-    while (done < m_buffer.size() && m_writeErrno == 0) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (written < 0) {
-            if (errno != EINTR)
-                m_writeErrno = errno;
-        } else if (written == 0) {
-            m_writeErrno = EIO;
-        } else {
-            done += static_cast<std::size_t>(written);
-        }
-    }
+    if (m_writeErrno == 0)
+        m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 

@@ -42,8 +42,8 @@ struct Reading {
     bool y4m = false;
 };
 
-// A frame number: decimal digits only, at most 1000000000.
-std::optional<long long> FrameNumber(std::string_view text)
+// Decimal digits only, worth from `least` to `most`.
+std::optional<long long> Decimal(std::string_view text, long long least, long long most)
 {
     if (text.empty())
         return std::nullopt;
@@ -58,13 +58,23 @@ std::optional<long long> FrameNumber(std::string_view text)
     long long value = 0;
     for (char c : text)
         value = value * 10 + (c - '0');
-    if (value > 1000000000)
+    if (value < least || value > most)
         return std::nullopt;
     return value;
 }
 
-// One side of --size: decimal digits only, from 1 to 1000000.
-std::optional<int> ImageSide(std::string_view text);
+// A frame number, at most 1000000000.
+std::optional<long long> FrameNumber(std::string_view text)
+{
+    return Decimal(text, 0, 1000000000);
+}
+
+// One side of --size, from 1 to 1000000.
+std::optional<int> ImageSide(std::string_view text)
+{
+    const std::optional<long long> side = Decimal(text, 1, 1000000);
+    return side ? std::optional<int>(static_cast<int>(*side)) : std::nullopt;
+}
 
 // "WxH" (or "WX"H), each side as ImageSide.
 std::optional<std::pair<int, int>> Size(std::string_view value)
@@ -77,26 +87,6 @@ std::optional<std::pair<int, int>> Size(std::string_view value)
     if (!width || !height)
         return std::nullopt;
     return std::pair{*width, *height};
-}
-
-std::optional<int> ImageSide(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return std::nullopt;
-    }
-    while (text.size() > 1 && text.front() == '0')
-        text.remove_prefix(1);
-    if (text.size() > 7)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text)
-        value = value * 10 + (c - '0');
-    if (value < 1 || value > 1000000)
-        return std::nullopt;
-    return value;
 }
 
 const Field* FieldForOption(std::string_view name)
