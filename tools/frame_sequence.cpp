@@ -16,6 +16,10 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
 namespace potential::tools {
 
 namespace {
