@@ -8,6 +8,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -330,8 +331,37 @@ TEST_F(FramesProgramTest, ProgressCountsFramesAndRows)
         << shown.standardOutput;
 }
 
+// Sets an environment variable for the children a test starts.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* previous = std::getenv(name))
+            m_previous = previous;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_previous)
+            ::setenv(m_name, m_previous->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
 TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 {
+    // In a sanitizer build, AddressSanitizer would hold every frame's freed
+    // buffers back for a while and so count them all; let it free at once.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const ScopedEnvironment noQuarantine(
+        "ASAN_OPTIONS", (asanOptions ? std::string(asanOptions) + ":" : std::string()) + "quarantine_size_mb=0");
     const auto peak = [this](const char* frames) {
         const ProgramResult result =
             RunProgram(RenderProgram, {"--size", "20000x32", "--cr", "1e10", "--ci", "0", "--frames", frames,
