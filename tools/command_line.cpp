@@ -1,6 +1,7 @@
 #include "tools/command_line.h"
 
 #include "tools/integer_text.h"
+#include "tools/quoted_text.h"
 #include "ui/form/field_table.h"
 
 #include <charconv>
@@ -54,10 +55,7 @@ CommandLine Fail(std::string message)
 
 std::string Quoted(std::string_view text)
 {
-    std::string quoted = "'";
-    quoted += text;
-    quoted += "'";
-    return quoted;
+    return QuotedText(text);
 }
 
 } // namespace

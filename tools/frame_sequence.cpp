@@ -16,7 +16,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
+#include <new>
+#include <system_error>
 #include <map>
 #include <string>
 
@@ -173,7 +176,15 @@ std::optional<SequenceFailure> RenderSequence(const RenderOptions& options)
     if (auto failure = PlanSequence(options, plan))
         return failure;
     InstallInterruptCleanup();
-    return WriteFrames(plan);
+    // What is thrown while a frame is made (no memory, no threads) ends here,
+    // after that frame's temporary file has been removed on the way out.
+    try {
+        return WriteFrames(plan);
+    } catch (const std::bad_alloc&) {
+        return SequenceFailure{false, "cannot write the frames: " + std::generic_category().message(ENOMEM)};
+    } catch (const std::exception& error) {
+        return SequenceFailure{false, "cannot write the frames: " + std::string(error.what())};
+    }
 }
 
 } // namespace potential::tools

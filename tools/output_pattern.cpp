@@ -1,6 +1,7 @@
 #include "tools/output_pattern.h"
 
 #include "tools/integer_text.h"
+#include "tools/quoted_text.h"
 
 namespace potential::tools {
 
@@ -49,8 +50,8 @@ OutputPatternRead ParseOutputPattern(std::string_view text)
                 return Fail("the width of the frame number field is more than " + IntegerText(MostPatternWidth));
         }
         if (i >= text.size() || (text[i] != 'd' && text[i] != 'i' && text[i] != 'u'))
-            return Fail("the output pattern has a field '" +
-                        std::string(text.substr(fieldStart, i + 1 - fieldStart)) + "' that is not an integer field");
+            return Fail("the output pattern has a field " + QuotedText(text.substr(fieldStart, i + 1 - fieldStart)) +
+                        " that is not an integer field");
         if (haveField)
             return Fail("the output pattern has more than one integer field");
         haveField = true;

@@ -2,6 +2,7 @@
 
 #include "tools/option_fields.h"
 #include "tools/png_text.h"
+#include "tools/quoted_text.h"
 
 namespace potential::tools {
 
@@ -18,7 +19,7 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         }
         const PictureParametersRead read = PictureParametersFromTexts(file.texts);
         if (read.missing) {
-            request.error = "'" + *options.fromFile + "' does not hold the parameters of a " +
+            request.error = QuotedText(*options.fromFile) + " does not hold the parameters of a " +
                             std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text)";
             return request;
         }

@@ -1,5 +1,7 @@
 #include "tools/png_text.h"
 
+#include "tools/quoted_text.h"
+
 #include <png.h>
 
 #include <array>
@@ -80,11 +82,6 @@ bool ReadInfo(png_structp png, png_infop info, std::FILE* file)
     return true;
 }
 
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
 } // namespace
 
 bool IsInternationalText(std::string_view text)
@@ -105,7 +102,7 @@ PngTextsRead ReadPngTexts(const std::string& path)
     PngTextsRead result;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        result.error = "cannot read " + Quoted(path) + ": " + std::generic_category().message(errno);
+        result.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
         return result;
     }
 
@@ -113,7 +110,7 @@ PngTextsRead ReadPngTexts(const std::string& path)
     const std::size_t got = std::fread(signature.data(), 1, signature.size(), file);
     if (got != signature.size() || png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
         std::fclose(file);
-        result.error = Quoted(path) + " is not a PNG file";
+        result.error = QuotedText(path) + " is not a PNG file";
         return result;
     }
 
@@ -121,9 +118,9 @@ PngTextsRead ReadPngTexts(const std::string& path)
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, &OnReadError, &OnReadWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
-        result.error = "cannot read " + Quoted(path) + ": libpng could not be set up";
+        result.error = "cannot read " + QuotedText(path) + ": libpng could not be set up";
     } else if (!ReadInfo(png, info, file)) {
-        result.error = Quoted(path) + " is not a readable PNG file: " + std::string(state.message.data());
+        result.error = QuotedText(path) + " is not a readable PNG file: " + std::string(state.message.data());
     } else {
         png_textp texts = nullptr;
         const int count = png_get_text(png, info, &texts, nullptr);

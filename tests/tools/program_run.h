@@ -20,7 +20,7 @@ struct ProgramResult {
 };
 
 // Runs a program with the given arguments, standard input from /dev/null and
-// the interrupt signals at their default action, and waits for it.
+// every signal at its default action, and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // A child left running, for tests that signal it.
