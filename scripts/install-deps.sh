@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev fonts-dejavu-core
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick parallel
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tools/frame_range.h"
+
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +26,8 @@ struct ImageSize {
 // Each field of the dialog is the option "--" + its option name in
 // form::FieldTable, which carries the field's text.
 inline constexpr std::string_view FieldOptionPrefix = "--";
+// "--to-" + the option name gives the field's text in a sequence's last frame.
+inline constexpr std::string_view EndOptionPrefix = "--to-";
 
 // The option that carries a control's text ("--top"); empty when there is none.
 std::string FieldOptionName(int controlId);
@@ -32,8 +37,20 @@ struct RenderOptions {
     // keep the dialog's initial texts.
     std::map<int, std::string> fieldTexts;
     ImageSize size;
+    bool sizeGiven = false;
     std::string output; // StandardOutputName for standard output
     bool quiet = false;
+
+    // A picture whose texts and size stand in for those not given.
+    std::optional<std::string> fromFile;
+    // A sequence: its number of frames, the texts and size of its last
+    // frame where they differ from the first (--to-FIELD), the frames to
+    // make, and a video stream instead of PNG files.
+    std::optional<long long> frames;
+    std::map<int, std::string> endTexts;
+    std::optional<ImageSize> endSize;
+    std::optional<FrameRange> frameRange;
+    bool y4m = false;
 };
 
 enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };

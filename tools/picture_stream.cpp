@@ -8,7 +8,7 @@
 
 namespace potential::tools {
 
-bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, PngRowWriter& png,
+bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone)
 {
     const int width = pipeline.plane.width;

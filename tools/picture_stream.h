@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/band_renderer.h"
-#include "tools/png_row_writer.h"
+#include "tools/row_sink.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ namespace potential::tools {
 // done: row 0 (the Bottom edge) first, so the file's rows are the canvas's
 // rows. Memory is one band. Reports the rows done after every band; stops
 // at the first write failure and returns false.
-bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, PngRowWriter& png,
+bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone);
 
 } // namespace potential::tools

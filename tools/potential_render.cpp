@@ -3,10 +3,12 @@
 #include "core/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "tools/command_line.h"
+#include "tools/frame_sequence.h"
 #include "tools/help_text.h"
 #include "tools/interrupt_cleanup.h"
 #include "tools/option_fields.h"
 #include "tools/output_file.h"
+#include "tools/picture_request.h"
 #include "tools/picture_stream.h"
 #include "tools/png_row_writer.h"
 #include "tools/progress_bar.h"
@@ -65,7 +67,8 @@ struct Failure {
 };
 
 // Everything after the checks: returns the failure, if any.
-std::optional<Failure> WritePng(const RenderOptions& options, const ParameterSet& parameters)
+std::optional<Failure> WritePng(const RenderOptions& options, const PictureParameters& picture,
+                                const ParameterSet& parameters)
 {
     // The worker threads start before the output is opened, so that a
     // failure to start them leaves nothing to clean up.
@@ -90,7 +93,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const ParameterSet
     const PixelPipeline pipeline =
         MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
 
-    PngRowWriter png(output.Descriptor());
+    PngRowWriter png(output.Descriptor(), PictureTexts(picture));
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);
     if (written) {
         ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
@@ -126,8 +129,21 @@ int main(int argc, char** argv)
         break;
     }
 
-    const RenderOptions& options = commandLine.options;
-    const SavedFields saved = SaveFieldTexts(options.fieldTexts);
+    if (commandLine.options.frames) {
+        const auto failure = RenderSequence(commandLine.options);
+        if (failure)
+            Complain(failure->message);
+        return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
+    }
+
+    const PictureRequest request = RequestedPicture(commandLine.options);
+    if (request.error) {
+        Complain(*request.error);
+        return ExitUsage;
+    }
+    RenderOptions options = commandLine.options;
+    options.size = request.picture.size;
+    const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
         Complain(std::string(saved.error->option) + ": " + saved.error->message);
         return ExitUsage;
@@ -138,7 +154,7 @@ int main(int argc, char** argv)
     // here, after the temporary file has been removed on the way out.
     std::optional<Failure> failure;
     try {
-        failure = WritePng(options, saved.parameters);
+        failure = WritePng(options, request.picture, saved.parameters);
     } catch (const std::bad_alloc&) {
         failure = Failure{"cannot write " + OutputFile::DescribeOutput(options.output) + ": " +
                           std::generic_category().message(ENOMEM)};
