@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev
   locales desktop-file-utils appstream

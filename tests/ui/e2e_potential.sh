@@ -101,6 +101,8 @@ main_pid=$!
 dialog=$(window_titled "$main_pid" "$caption") || fail "the dialog did not appear"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "e2e: dialog ${WIDTH}x${HEIGHT} at ${X},${Y}"
+# The template's font has base units of 6 x 13 pixels.
+[ "${WIDTH}x${HEIGHT}" = 549x398 ] || fail "the dialog is ${WIDTH}x${HEIGHT}, not 549x398"
 
 read -r cx cy <<<"$(at_units 334 230)" # the middle of Calculate
 xdotool mousemove --window "$dialog" "$cx" "$cy" click 1
