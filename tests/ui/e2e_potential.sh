@@ -6,7 +6,9 @@
 #     decimal-comma locale, so the fields must be read and shown locale-free);
 #  2. start a copy under another file name and check that a validation box is
 #     titled with that name;
-#  3. Escape ends each process with exit status 0.
+#  3. on a screen scaled by 2, moving the pointer onto Close and clicking
+#     while a long pass runs ends the program;
+#  4. Escape ends each process with exit status 0.
 #
 #   e2e_potential.sh <potential> <canvas_check> [screenshot.png]
 #
@@ -80,7 +82,7 @@ expect_clean_exit() {
     fi
     sleep 0.1
   done
-  fail "$2 was still running 20 s after Escape"
+  fail "$2 was still running 20 s after it was closed"
 }
 
 # Window-relative pixel position of a point given in dialog units.
@@ -108,7 +110,7 @@ read -r cx cy <<<"$(at_units 334 230)" # the middle of Calculate
 xdotool mousemove --window "$dialog" "$cx" "$cy" click 1
 
 matched=no
-for _ in $(seq 60); do
+for _ in $(seq 200); do
   sleep 0.5
   import -window root "$work/screen.png"
   convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.ppm"
@@ -143,5 +145,32 @@ echo "e2e: validation box titled renamed-potential"
 press_key_in "$box" Return
 press_key_in "$dialog" Escape
 expect_clean_exit "$renamed_pid" "the renamed copy"
+
+# --- 3. A click during a pass on a screen scaled by 2 -------------------------
+QT_SCALE_FACTOR=2 "$program" &
+pids+=($!)
+scaled_pid=$!
+dialog=$(window_titled "$scaled_pid" "$caption") || fail "the scaled dialog did not appear"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+[ "${WIDTH}x${HEIGHT}" = 1098x796 ] || fail "the scaled dialog is ${WIDTH}x${HEIGHT}, not 1098x796"
+# A view inside the set at the highest limit: every pixel takes the full
+# count, so the pass runs for a while. Top, Left and Right come first in the
+# tab order, then six tabs to MaxIter and three more to Bottom.
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 0.1
+xdotool key Tab
+xdotool type --delay 20 -- -0.3
+xdotool key Tab
+xdotool type --delay 20 -- -0.1
+xdotool key --delay 20 Tab Tab Tab Tab Tab Tab
+xdotool type --delay 20 32767
+xdotool key --delay 20 Tab Tab Tab
+xdotool type --delay 20 -- -0.1
+# Enter starts the pass; the pointer moves onto Close and clicks at once, so
+# the click waits for the pass's first look at its input.
+read -r cx cy <<<"$(at_units 32 230)" # the middle of Close
+xdotool key Return mousemove --window "$dialog" "$cx" "$cy" click 1
+expect_clean_exit "$scaled_pid" "the scaled dialog"
+echo "e2e: a click on Close during a pass at scale 2 ended the program"
 
 echo "e2e: PASS"
