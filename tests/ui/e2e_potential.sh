@@ -8,7 +8,9 @@
 #     titled with that name;
 #  3. on a screen scaled by 2, moving the pointer onto Close and clicking
 #     while a long pass runs ends the program;
-#  4. Escape ends each process with exit status 0.
+#  4. under a window manager (openbox, where installed), the window is
+#     centred with its frame, and placed so at once;
+#  5. Escape ends each process with exit status 0.
 #
 #   e2e_potential.sh <potential> <canvas_check> [screenshot.png]
 #
@@ -105,6 +107,9 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "e2e: dialog ${WIDTH}x${HEIGHT} at ${X},${Y}"
 # The template's font has base units of 6 x 13 pixels.
 [ "${WIDTH}x${HEIGHT}" = 549x398 ] || fail "the dialog is ${WIDTH}x${HEIGHT}, not 549x398"
+# Without a window manager there is no frame: the window itself is centred,
+# (1280 / 2 - 549 / 2, 1024 / 2 - 398 / 2) with each division truncating.
+[ "$X,$Y" = 366,313 ] || fail "the dialog is at $X,$Y, not centred at 366,313"
 
 read -r cx cy <<<"$(at_units 334 230)" # the middle of Calculate
 xdotool mousemove --window "$dialog" "$cx" "$cy" click 1
@@ -172,5 +177,43 @@ read -r cx cy <<<"$(at_units 32 230)" # the middle of Close
 xdotool key Return mousemove --window "$dialog" "$cx" "$cy" click 1
 expect_clean_exit "$scaled_pid" "the scaled dialog"
 echo "e2e: a click on Close during a pass at scale 2 ended the program"
+
+# --- 4. Centred with its frame under a window manager -------------------------
+if command -v openbox >/dev/null && command -v xprop >/dev/null; then
+  ready="$work/openbox-ready"
+  openbox --startup "touch $ready" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 300); do [ -e "$ready" ] && break; sleep 0.1; done
+  [ -e "$ready" ] || fail "openbox did not start"
+  "$program" &
+  pids+=($!)
+  framed_pid=$!
+  dialog=$(window_titled "$framed_pid" "$caption") || fail "the dialog did not appear under openbox"
+  extents=""
+  for _ in $(seq 100); do
+    extents=$(xprop -id "$dialog" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  [ -n "$extents" ] || fail "openbox gave the dialog no frame"
+  IFS=', ' read -r left right top bottom <<<"$extents"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  first="$X,$Y"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  [ "$X,$Y" = "$first" ] || fail "the framed dialog moved from $first to $X,$Y after it appeared"
+  read -r screen_width screen_height <<<"$(xdotool getdisplaygeometry)"
+  frame_left=$((X - left)) frame_right=$((screen_width - (X + WIDTH + right)))
+  frame_top=$((Y - top)) frame_bottom=$((screen_height - (Y + HEIGHT + bottom)))
+  echo "e2e: frame under openbox: $frame_left left, $frame_right right, $frame_top above, $frame_bottom below"
+  if [ $((frame_left - frame_right)) -lt -1 ] || [ $((frame_left - frame_right)) -gt 1 ] ||
+     [ $((frame_top - frame_bottom)) -lt -1 ] || [ $((frame_top - frame_bottom)) -gt 1 ]; then
+    fail "the framed dialog is not centred"
+  fi
+  press_key_in "$dialog" Escape
+  expect_clean_exit "$framed_pid" "the framed dialog"
+else
+  echo "e2e: openbox or xprop is not installed: centring under a window manager not checked"
+fi
 
 echo "e2e: PASS"
