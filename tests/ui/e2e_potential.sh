@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end check of the real program in a real X window under Xvfb, with no
-# window manager:
+# window manager until the last step:
 #  1. start it, press Calculate with the mouse, and compare the canvas on the
 #     screen with the core's picture for the default parameters (under a
 #     decimal-comma locale, so the fields must be read and shown locale-free);
@@ -8,9 +8,10 @@
 #     titled with that name;
 #  3. on a screen scaled by 2, moving the pointer onto Close and clicking
 #     while a long pass runs ends the program;
-#  4. under a window manager (openbox, where installed), the window is
+#  4. a window destroyed by another X client ends the program as Close does;
+#  5. under a window manager (openbox, where installed), the window is
 #     centred with its frame, and placed so at once;
-#  5. Escape ends each process with exit status 0.
+#  6. each process ends with exit status 0.
 #
 #   e2e_potential.sh <potential> <canvas_check> [screenshot.png]
 #
@@ -178,7 +179,16 @@ xdotool key Return mousemove --window "$dialog" "$cx" "$cy" click 1
 expect_clean_exit "$scaled_pid" "the scaled dialog"
 echo "e2e: a click on Close during a pass at scale 2 ended the program"
 
-# --- 4. Centred with its frame under a window manager -------------------------
+# --- 4. A window destroyed from outside ends the program ---------------------
+"$program" &
+pids+=($!)
+destroyed_pid=$!
+dialog=$(window_titled "$destroyed_pid" "$caption") || fail "the dialog did not appear"
+xdotool windowclose "$dialog"
+expect_clean_exit "$destroyed_pid" "the dialog whose window was destroyed"
+echo "e2e: a window destroyed from outside ended the program"
+
+# --- 5. Centred with its frame under a window manager -------------------------
 if command -v openbox >/dev/null && command -v xprop >/dev/null; then
   ready="$work/openbox-ready"
   openbox --startup "touch $ready" >/dev/null 2>&1 &
