@@ -5,8 +5,8 @@
 #include "ui/dialog_font.h"
 #include "ui/dialog_push_button.h"
 #include "ui/dialog_template.h"
-#include "ui/frame_extents.h"
 #include "ui/form/data_exchange.h"
+#include "ui/frame_extents.h"
 #include "ui/line_edit_fields.h"
 #include "ui/message_box.h"
 
