@@ -202,7 +202,6 @@ bool RowsAre(const QImage& picture, int firstRow, int endRow, QRgb expected)
     return true;
 }
 
-
 // Tracks how deeply Calculate commands nest and how many began.
 struct PassCounter {
     explicit PassCounter(CPotentialDlg& dialog)
