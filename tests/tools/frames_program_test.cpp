@@ -15,7 +15,7 @@
 #include <map>
 #include <set>
 
-namespace potential::testing {
+namespace potential::program_run {
 namespace {
 
 namespace fs = std::filesystem;
@@ -375,4 +375,4 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 }
 
 } // namespace
-} // namespace potential::testing
+} // namespace potential::program_run
