@@ -9,6 +9,7 @@
 #include "ui/frame_extents.h"
 #include "ui/line_edit_fields.h"
 #include "ui/message_box.h"
+#include "ui/utf8_text.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -23,11 +24,6 @@
 
 namespace potential::ui {
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsTabStop(ControlKind kind)
 {
