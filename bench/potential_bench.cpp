@@ -7,9 +7,9 @@
 // loop on one core; "vs_1_thread" the speedup of the threaded run over the
 // vector kernel on one core.
 
+#include "core/band_loop.h"
 #include "core/band_renderer.h"
 #include "core/parallel_band_renderer.h"
-#include "core/render_pass.h"
 #include "core/simd_kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -80,18 +80,7 @@ const std::vector<BenchCase>& Cases()
 
 PixelPipeline PipelineOf(const BenchCase& c)
 {
-    return MakePixelPipeline(c.parameters, ClassifySources(c.parameters), c.width, c.height);
-}
-
-void RenderPicture(BandRenderer& renderer, const PixelPipeline& pipeline, std::span<std::uint8_t> levels)
-{
-    const int width = pipeline.plane.width;
-    for (int first = 0; first < pipeline.plane.height; first += BandRows) {
-        const int rows = std::min(BandRows, pipeline.plane.height - first);
-        renderer.RenderBand(pipeline, first, rows,
-                            levels.subspan(static_cast<std::size_t>(first) * static_cast<std::size_t>(width),
-                                           static_cast<std::size_t>(rows) * static_cast<std::size_t>(width)));
-    }
+    return MakePixelPipeline(c.parameters, c.width, c.height);
 }
 
 // Iterations the picture takes, counted apart from every timed run.

@@ -53,9 +53,7 @@ std::optional<std::string> WritePng(const RenderOptions& options, const Paramete
     if (auto error = output.Open(options.output))
         return error;
 
-    const auto sources = ClassifySources(parameters);
-    const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
 
     PngRowWriter png(output.Descriptor());
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);

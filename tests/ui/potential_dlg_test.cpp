@@ -138,7 +138,7 @@ void QueueKey(QWidget* dialog, int key, Qt::KeyboardModifiers modifiers)
 std::vector<std::uint8_t> CoreLevels(const ParameterSet& parameters, QSize size)
 {
     const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, ClassifySources(parameters), size.width(), size.height());
+        MakePixelPipeline(parameters, size.width(), size.height());
     std::vector<std::uint8_t> levels;
     levels.reserve(static_cast<std::size_t>(size.width() * size.height()));
     for (int y = 0; y < size.height(); ++y) {
