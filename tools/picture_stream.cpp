@@ -53,10 +53,12 @@ bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, PngRow
             if (!written())
                 return false;
             writingBand = band;
-            // A thread that cannot be started leaves the write to get(), on
-            // this thread: slower, never wrong.
-            writing = std::async(std::launch::async | std::launch::deferred, WriteRows, std::ref(png), levels,
-                                 band.rowCount, width);
+            // The last band has nothing to overlap with. A thread that cannot
+            // be started leaves the write to get(), on this thread: slower,
+            // never wrong.
+            const bool last = band.firstRow + band.rowCount == pipeline.plane.height;
+            writing = std::async(last ? std::launch::deferred : std::launch::async | std::launch::deferred,
+                                 WriteRows, std::ref(png), levels, band.rowCount, width);
             return true;
         });
     return handedOn && written() && png.Finish();
