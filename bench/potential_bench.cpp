@@ -7,9 +7,9 @@
 // loop on one core; "vs_1_thread" the speedup of the threaded run over the
 // vector kernel on one core.
 
+#include "core/band_loop.h"
 #include "core/band_renderer.h"
 #include "core/parallel_band_renderer.h"
-#include "core/render_pass.h"
 #include "core/simd_kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -41,28 +41,27 @@ ParameterSet DefaultView(std::uint32_t maxIter)
     return parameters;
 }
 
+ParameterSet PlaneView(double left, double right, double bottom, double top, std::uint32_t maxIter)
+{
+    ParameterSet parameters = DefaultView(maxIter);
+    parameters.m_left = left;
+    parameters.m_right = right;
+    parameters.m_bottom = bottom;
+    parameters.m_top = top;
+    return parameters;
+}
+
 ParameterSet JuliaView()
 {
-    ParameterSet parameters;
+    ParameterSet parameters = PlaneView(-1.6, 1.6, -1.6, 1.6, 1000);
     parameters.m_source = {"r", "i", "-0.8", "0.156"};
-    parameters.m_left = -1.6;
-    parameters.m_right = 1.6;
-    parameters.m_bottom = -1.6;
-    parameters.m_top = 1.6;
-    parameters.m_maxIter = 1000;
     return parameters;
 }
 
 // Every pixel of this window lies in the main cardioid and uses up the limit.
 ParameterSet InsideView()
 {
-    ParameterSet parameters;
-    parameters.m_left = -0.45;
-    parameters.m_right = 0.15;
-    parameters.m_bottom = -0.3;
-    parameters.m_top = 0.3;
-    parameters.m_maxIter = 32767;
-    return parameters;
+    return PlaneView(-0.45, 0.15, -0.3, 0.3, 32767);
 }
 
 const std::vector<BenchCase>& Cases()
@@ -80,18 +79,7 @@ const std::vector<BenchCase>& Cases()
 
 PixelPipeline PipelineOf(const BenchCase& c)
 {
-    return MakePixelPipeline(c.parameters, ClassifySources(c.parameters), c.width, c.height);
-}
-
-void RenderPicture(BandRenderer& renderer, const PixelPipeline& pipeline, std::span<std::uint8_t> levels)
-{
-    const int width = pipeline.plane.width;
-    for (int first = 0; first < pipeline.plane.height; first += BandRows) {
-        const int rows = std::min(BandRows, pipeline.plane.height - first);
-        renderer.RenderBand(pipeline, first, rows,
-                            levels.subspan(static_cast<std::size_t>(first) * static_cast<std::size_t>(width),
-                                           static_cast<std::size_t>(rows) * static_cast<std::size_t>(width)));
-    }
+    return MakePixelPipeline(c.parameters, c.width, c.height);
 }
 
 // Iterations the picture takes, counted apart from every timed run.

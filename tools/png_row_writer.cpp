@@ -14,6 +14,14 @@ namespace potential::tools {
 namespace {
 // Large enough that a 30000-pixel-wide picture costs a handful of writes a row.
 constexpr std::size_t OutputBufferBytes = 64 * 1024;
+
+// Encoding runs beside the computation and must stay well below it. For the
+// default 8000 x 8000 picture libpng's default (every filter tried on every
+// row, zlib level 6) took 0.77 s of CPU; the Sub filter alone at level 4 took
+// 0.24 s for a file 9 % larger (18 % for a deep zoom, 15 % for a Julia set),
+// where no filter at level 6 took 0.26 s but made files up to 27 % larger.
+constexpr int RowFilter = PNG_FILTER_SUB;
+constexpr int CompressionLevel = 4;
 } // namespace
 
 PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_texts(std::move(texts))
@@ -87,6 +95,8 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
                  colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!m_pngTexts.empty())
         png_set_text(m_png, m_info, m_pngTexts.data(), static_cast<int>(m_pngTexts.size()));
+    png_set_filter(m_png, PNG_FILTER_TYPE_BASE, RowFilter);
+    png_set_compression_level(m_png, CompressionLevel);
     png_write_info(m_png, m_info);
     return true;
 }

@@ -89,9 +89,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
     }
 
-    const auto sources = ClassifySources(parameters);
-    const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
 
     PngRowWriter png(output.Descriptor(), PictureTexts(picture));
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);

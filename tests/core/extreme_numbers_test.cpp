@@ -161,7 +161,7 @@ TEST(ExtremeNumbers, ViewWiderThanTheDoubleRangeIsBlack)
     ParameterSet parameters;
     parameters.m_left = -Huge;
     parameters.m_right = Huge;
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, ClassifySources(parameters), 8, 8);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, 8, 8);
     EXPECT_TRUE(std::isnan(pipeline.plane.RealAt(0)));
     EXPECT_EQ(pipeline.plane.RealAt(1), Inf);
     for (int x = 0; x < 8; ++x)

@@ -163,7 +163,7 @@ int LastInkedColumn(const QFont& font, const QString& line)
 std::vector<std::uint8_t> CoreLevels(const ParameterSet& parameters, QSize size)
 {
     const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, ClassifySources(parameters), size.width(), size.height());
+        MakePixelPipeline(parameters, size.width(), size.height());
     std::vector<std::uint8_t> levels;
     levels.reserve(static_cast<std::size_t>(size.width() * size.height()));
     for (int y = 0; y < size.height(); ++y) {
