@@ -4,13 +4,13 @@
 //
 // Columns: "Giter/s" counts the iterations the plain loop performs (counted
 // once, in a separate untimed run; the vector kernel skips the repeats of
-// orbits that cycle, so its rate can exceed what the arithmetic allows); "vs_scalar" is the speedup over the scalar
-// loop on one core; "vs_1_thread" the speedup of the threaded run over the
-// vector kernel on one core.
+// orbits that cycle, so its rate can exceed what the arithmetic allows);
+// "vs_scalar" is the speedup over the scalar loop on one core; "vs_1_thread"
+// the speedup of the threaded run over the vector kernel on one core.
 
+#include "core/band_loop.h"
 #include "core/band_renderer.h"
 #include "core/parallel_band_renderer.h"
-#include "core/render_pass.h"
 #include "core/simd_kernel.h"
 
 #include <benchmark/benchmark.h>
@@ -42,28 +42,33 @@ ParameterSet DefaultView(std::uint32_t maxIter)
     return parameters;
 }
 
-ParameterSet JuliaView()
+ParameterSet PlaneView(double left, double right, double bottom, double top, std::uint32_t maxIter)
 {
-    ParameterSet parameters;
-    parameters.m_source = {"r", "i", "-0.8", "0.156"};
-    parameters.m_left = -1.6;
-    parameters.m_right = 1.6;
-    parameters.m_bottom = -1.6;
-    parameters.m_top = 1.6;
-    parameters.m_maxIter = 1000;
-    return parameters;
-}
-
-// A window of the Mandelbrot set at the largest limit.
-ParameterSet WindowAtLargestLimit(double left, double right, double bottom, double top)
-{
-    ParameterSet parameters;
+    ParameterSet parameters = DefaultView(maxIter);
     parameters.m_left = left;
     parameters.m_right = right;
     parameters.m_bottom = bottom;
     parameters.m_top = top;
-    parameters.m_maxIter = 32767;
     return parameters;
+}
+
+ParameterSet JuliaView()
+{
+    ParameterSet parameters = PlaneView(-1.6, 1.6, -1.6, 1.6, 1000);
+    parameters.m_source = {"r", "i", "-0.8", "0.156"};
+    return parameters;
+}
+
+// Every pixel of this window lies in the main cardioid and uses up the limit.
+ParameterSet InsideView()
+{
+    return PlaneView(-0.45, 0.15, -0.3, 0.3, 32767);
+}
+
+// Around 0, where every orbit settles on a fixed point or a short cycle.
+ParameterSet NearZeroView()
+{
+    return PlaneView(-0.1, 0.1, -0.1, 0.1, 32767);
 }
 
 const std::vector<BenchCase>& Cases()
@@ -74,10 +79,8 @@ const std::vector<BenchCase>& Cases()
         {"default_305x305_limit32767", DefaultView(32767), 305, 305},
         {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
         {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
-        // Every pixel lies in the main cardioid and uses up the limit.
-        {"inside_256x256_limit32767", WindowAtLargestLimit(-0.45, 0.15, -0.3, 0.3), 256, 256},
-        // Around 0, where every orbit settles on a fixed point or a short cycle.
-        {"near_zero_128x128_limit32767", WindowAtLargestLimit(-0.1, 0.1, -0.1, 0.1), 128, 128},
+        {"inside_256x256_limit32767", InsideView(), 256, 256},
+        {"near_zero_128x128_limit32767", NearZeroView(), 128, 128},
         {"default_8000x512_limit96", DefaultView(96), 8000, 512},
         {"default_64x64_limit4", DefaultView(4), 64, 64},
     };
@@ -86,18 +89,7 @@ const std::vector<BenchCase>& Cases()
 
 PixelPipeline PipelineOf(const BenchCase& c)
 {
-    return MakePixelPipeline(c.parameters, ClassifySources(c.parameters), c.width, c.height);
-}
-
-void RenderPicture(BandRenderer& renderer, const PixelPipeline& pipeline, std::span<std::uint8_t> levels)
-{
-    const int width = pipeline.plane.width;
-    for (int first = 0; first < pipeline.plane.height; first += BandRows) {
-        const int rows = std::min(BandRows, pipeline.plane.height - first);
-        renderer.RenderBand(pipeline, first, rows,
-                            levels.subspan(static_cast<std::size_t>(first) * static_cast<std::size_t>(width),
-                                           static_cast<std::size_t>(rows) * static_cast<std::size_t>(width)));
-    }
+    return MakePixelPipeline(c.parameters, c.width, c.height);
 }
 
 // Iterations the picture takes, counted apart from every timed run.

@@ -1,5 +1,7 @@
 #include "decimal_conversion.h"
 
+#include "number_text.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -8,8 +10,6 @@
 namespace potential {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Significant digits beyond this count can only decide rounding through
 // whether any of them is non-zero, so they are folded into one sticky digit.
@@ -29,7 +29,7 @@ double DecimalToDouble(std::string_view text)
 {
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (i < text.size() && IsSign(text[i])) {
         negative = text[i] == '-';
         ++i;
     }
@@ -67,10 +67,10 @@ double DecimalToDouble(std::string_view text)
         return signedZero;
 
     std::int64_t exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    if (i < text.size() && IsExponentLetter(text[i])) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (i < text.size() && IsSign(text[i])) {
             negativeExponent = text[i] == '-';
             ++i;
         }
@@ -95,9 +95,7 @@ double DecimalToDouble(std::string_view text)
     std::string canonical = "0.";
     canonical += digits;
     canonical += 'e';
-    char exponentText[24];
-    const auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, decimalExponent);
-    canonical.append(exponentText, written.ptr);
+    canonical += IntegerText(decimalExponent);
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(canonical.data(), canonical.data() + canonical.size(),

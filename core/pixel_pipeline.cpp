@@ -43,4 +43,9 @@ PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
     return pipeline;
 }
 
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, int width, int height)
+{
+    return MakePixelPipeline(parameters, ClassifySources(parameters), width, height);
+}
+
 } // namespace potential

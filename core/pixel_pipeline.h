@@ -56,6 +56,8 @@ std::array<Source, SourceCount> ClassifySources(const ParameterSet& parameters);
 PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
                                 const std::array<Source, SourceCount>& sources,
                                 int width, int height);
+// The same with the sources classified from the parameter set's texts.
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, int width, int height);
 
 // The limit as the kernel takes it: the same number for every value the form
 // accepts; larger ones are held at the largest signed value.

@@ -1,7 +1,7 @@
 #include "render_pass.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace potential {
@@ -38,28 +38,30 @@ void RenderPass::DrawPotential()
 
     const PixelPipeline pipeline = MakePixelPipeline(m_host.Parameters(), sources, size.width, size.height);
     m_running = true;
-    PaintRows(pipeline, size.width, size.height);
+    PaintRows(pipeline);
     m_host.ReleaseSurface();
     m_running = false;
 }
 
-void RenderPass::PaintRows(const PixelPipeline& pipeline, int width, int height)
+void RenderPass::PaintRows(const PixelPipeline& pipeline)
 {
+    const int width = pipeline.plane.width;
     std::vector<std::uint8_t> band(static_cast<std::size_t>(width) * BandRows);
     int completedRows = 0;
-    for (int bandStart = 0; bandStart < height && m_running; bandStart += BandRows) {
-        const int rows = std::min(BandRows, height - bandStart);
-        m_renderer.RenderBand(pipeline, bandStart, rows, band);
-        for (int row = 0; row < rows && m_running; ++row) {
-            const int y = bandStart + row;
-            const std::uint8_t* levels = band.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-            for (int x = 0; x < width && m_running; ++x)
-                m_host.SetPixel(x, y, GreyFromLevel(levels[x]));
-            ++completedRows;
-            if (completedRows % BandRows == 0)
-                LetInputThrough();
-        }
-    }
+    RenderBands(
+        m_renderer, pipeline, BandRows, [&band](const Band&) { return std::span<std::uint8_t>(band); },
+        [&](const Band& rows, std::span<std::uint8_t> levels) {
+            for (int row = 0; row < rows.rowCount && m_running; ++row) {
+                const int y = rows.firstRow + row;
+                const auto rowStart = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+                for (int x = 0; x < width && m_running; ++x)
+                    m_host.SetPixel(x, y, GreyFromLevel(levels[rowStart + static_cast<std::size_t>(x)]));
+                ++completedRows;
+                if (completedRows % BandRows == 0)
+                    LetInputThrough();
+            }
+            return m_running;
+        });
 }
 
 void RenderPass::LetInputThrough()

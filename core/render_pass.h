@@ -1,14 +1,12 @@
 #pragma once
 
+#include "band_loop.h"
 #include "band_renderer.h"
 #include "render_host.h"
 
 #include <string_view>
 
 namespace potential {
-
-// Rows computed between two looks at the input queue.
-constexpr int BandRows = 32;
 
 inline constexpr std::string_view NoCanvasMessage =
     "Something has gone horribly wrong; can't find the window!\nPlease restart the program.";
@@ -37,7 +35,7 @@ public:
     void Stop() { m_running = false; }
 
 private:
-    void PaintRows(const PixelPipeline& pipeline, int width, int height);
+    void PaintRows(const PixelPipeline& pipeline);
     void LetInputThrough();
 
     RenderHost& m_host;

@@ -1,19 +1,11 @@
 #include "source.h"
 
 #include "decimal_conversion.h"
+#include "number_text.h"
 
 namespace potential {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -26,11 +18,9 @@ bool IsLetterAlone(std::string_view text, char letter)
 
 double ReadNumberText(std::string_view text)
 {
-    std::size_t start = 0;
-    while (start < text.size() && IsBlank(text[start]))
-        ++start;
+    const std::size_t start = LeadingBlanks(text);
     std::size_t i = start;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    if (i < text.size() && IsSign(text[i]))
         ++i;
 
     bool anyDigit = false;
@@ -49,7 +39,7 @@ double ReadNumberText(std::string_view text)
     // The exponent belongs to the number only when at least one digit follows.
     if (i < text.size() && IsExponentLetter(text[i])) {
         std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+        if (j < text.size() && IsSign(text[j]))
             ++j;
         if (j < text.size() && IsDigit(text[j])) {
             while (j < text.size() && IsDigit(text[j]))

@@ -5,11 +5,23 @@ namespace potential {
 WorkerPool::WorkerPool(int helperCount)
 {
     m_helpers.reserve(static_cast<std::size_t>(helperCount > 0 ? helperCount : 0));
-    for (int i = 0; i < helperCount; ++i)
-        m_helpers.emplace_back([this] { HelperLoop(); });
+    try {
+        for (int i = 0; i < helperCount; ++i)
+            m_helpers.emplace_back([this] { HelperLoop(); });
+    } catch (...) {
+        // No thread left (RLIMIT_NPROC): the helpers already running must be
+        // joined, or destroying them would end the program.
+        StopHelpers();
+        throw;
+    }
 }
 
 WorkerPool::~WorkerPool()
+{
+    StopHelpers();
+}
+
+void WorkerPool::StopHelpers()
 {
     {
         const std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@ namespace potential {
 // on one task at a time. Meant to be driven from a single thread.
 class WorkerPool {
 public:
+    // Throws std::system_error when a thread cannot be started.
     explicit WorkerPool(int helperCount);
     ~WorkerPool();
 
@@ -31,6 +32,7 @@ public:
 
 private:
     void HelperLoop();
+    void StopHelpers();
 
     std::mutex m_mutex;
     std::condition_variable m_started;

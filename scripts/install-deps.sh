@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  qt6-base-dev fonts-dejavu-core
-  xvfb xauth xdotool imagemagick
+  qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth xdotool imagemagick parallel openbox x11-utils
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev

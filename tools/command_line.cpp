@@ -1,41 +1,25 @@
 #include "tools/command_line.h"
 
-#include "tools/integer_text.h"
-#include "ui/form/control_ids.h"
+#include "core/number_text.h"
+#include "tools/quoted_text.h"
+#include "ui/form/field_table.h"
 
 #include <charconv>
 #include <optional>
 
 namespace potential::tools {
 
-const std::array<FieldOption, 11> FieldOptions{{
-    {"--top", form::IDC_TOP},
-    {"--left", form::IDC_LEFT},
-    {"--right", form::IDC_RIGHT},
-    {"--bottom", form::IDC_BOTTOM},
-    {"--zr", form::IDC_ZR},
-    {"--zi", form::IDC_ZI},
-    {"--cr", form::IDC_CR},
-    {"--ci", form::IDC_CI},
-    {"--radius", form::IDC_RADIUS},
-    {"--maxiter", form::IDC_MAXITER},
-    {"--intensity", form::IDC_INTENSITY},
-}};
-
-std::string_view FieldOptionName(int controlId)
+std::string FieldOptionName(int controlId)
 {
-    for (const FieldOption& option : FieldOptions) {
-        if (option.controlId == controlId)
-            return option.name;
-    }
-    return {};
+    const form::FieldEntry* field = form::FindField(controlId);
+    return field ? std::string(FieldOptionPrefix) + std::string(field->option) : std::string();
 }
 
 namespace {
 
 std::optional<int> ParseImageSide(std::string_view text)
 {
-    if (text.empty() || text.front() < '0' || text.front() > '9')
+    if (text.empty() || !IsDigit(text.front()))
         return std::nullopt;
     unsigned long long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -46,13 +30,19 @@ std::optional<int> ParseImageSide(std::string_view text)
     return static_cast<int>(value);
 }
 
-const FieldOption* FindFieldOption(std::string_view name)
+const form::FieldEntry* FindFieldOption(std::string_view name)
 {
-    for (const FieldOption& option : FieldOptions) {
-        if (option.name == name)
-            return &option;
-    }
-    return nullptr;
+    if (!name.starts_with(FieldOptionPrefix))
+        return nullptr;
+    return form::FindFieldByOption(name.substr(FieldOptionPrefix.size()));
+}
+
+// The field of "--to-top" and the like, the text of a sequence's last frame.
+const form::FieldEntry* FindEndFieldOption(std::string_view name)
+{
+    if (!name.starts_with(EndOptionPrefix))
+        return nullptr;
+    return form::FindFieldByOption(name.substr(EndOptionPrefix.size()));
 }
 
 CommandLine Fail(std::string message)
@@ -65,10 +55,7 @@ CommandLine Fail(std::string message)
 
 std::string Quoted(std::string_view text)
 {
-    std::string quoted = "'";
-    quoted += text;
-    quoted += "'";
-    return quoted;
+    return QuotedText(text);
 }
 
 } // namespace
@@ -92,6 +79,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
     CommandLine result;
     RenderOptions& options = result.options;
     bool haveOutput = false;
+    std::string firstEndOption; // named when --frames is missing
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -115,7 +103,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isHelp = name == "--help" || name == "-h";
         const bool isVersion = name == "--version";
         const bool isQuiet = name == "--quiet" || name == "-q";
-        if (isHelp || isVersion || isQuiet) {
+        const bool isY4m = name == "--y4m";
+        if (isHelp || isVersion || isQuiet || isY4m) {
             if (attached)
                 return Fail("option " + Quoted(name) + " takes no value");
             if (isHelp) {
@@ -126,15 +115,25 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
                 result.action = CommandLineAction::ShowVersion;
                 return result;
             }
-            options.quiet = true;
+            if (isY4m)
+                options.y4m = true;
+            else
+                options.quiet = true;
             continue;
         }
 
-        const FieldOption* field = FindFieldOption(name);
+        const form::FieldEntry* field = FindFieldOption(name);
+        const form::FieldEntry* endField = FindEndFieldOption(name);
         const bool isSize = name == "--size";
+        const bool isEndSize = name == "--to-size";
         const bool isOutput = name == "--output" || name == "-o";
-        if (!field && !isSize && !isOutput)
+        const bool isFrom = name == "--from";
+        const bool isFrames = name == "--frames";
+        const bool isFrameRange = name == "--frame-range";
+        if (!field && !endField && !isSize && !isEndSize && !isOutput && !isFrom && !isFrames && !isFrameRange)
             return Fail("unknown option " + Quoted(name));
+        if ((endField || isEndSize) && firstEndOption.empty())
+            firstEndOption = name;
 
         std::string_view value;
         if (attached) {
@@ -145,12 +144,34 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             return Fail("option " + Quoted(name) + " needs a value");
         }
 
+        const std::string sizeHint = " (expected WxH, each side from 1 to " + IntegerText(LargestImageSide) + ")";
         if (field) {
             options.fieldTexts[field->controlId] = std::string(value);
+        } else if (endField) {
+            options.endTexts[endField->controlId] = std::string(value);
         } else if (isSize) {
             if (!ParseImageSize(value, options.size))
-                return Fail("invalid size " + Quoted(value) + " (expected WxH, each side from 1 to " +
-                            IntegerText(LargestImageSide) + ")");
+                return Fail("invalid size " + Quoted(value) + sizeHint);
+            options.sizeGiven = true;
+        } else if (isEndSize) {
+            ImageSize endSize;
+            if (!ParseImageSize(value, endSize))
+                return Fail("invalid size " + Quoted(value) + sizeHint);
+            options.endSize = endSize;
+        } else if (isFrom) {
+            if (value.empty())
+                return Fail("the --from file name is empty");
+            options.fromFile = std::string(value);
+        } else if (isFrames) {
+            options.frames = ParseFrameCount(value);
+            if (!options.frames)
+                return Fail("invalid frame count " + Quoted(value) + " (expected a whole number from 2 to " +
+                            IntegerText(MostFrames) + ")");
+        } else if (isFrameRange) {
+            options.frameRange = ParseFrameRange(value);
+            if (!options.frameRange)
+                return Fail("invalid frame range " + Quoted(value) +
+                            " (expected A-B, first and last frame numbered from 0, A not above B)");
         } else {
             if (value.empty())
                 return Fail("the output file name is empty");
@@ -159,6 +180,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         }
     }
 
+    if (!options.frames) {
+        if (!firstEndOption.empty())
+            return Fail("option " + Quoted(firstEndOption) + " needs --frames N: it gives the last frame of a sequence");
+        if (options.frameRange)
+            return Fail("option '--frame-range' needs --frames N");
+        if (options.y4m)
+            return Fail("option '--y4m' needs --frames N");
+    }
     if (!haveOutput)
         return Fail("no output file given (use -o FILE, or -o - for standard output)");
     result.action = CommandLineAction::Render;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <array>
+#include "tools/frame_range.h"
+
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,25 +23,34 @@ struct ImageSize {
     int height = DefaultImageHeight;
 };
 
-// An option that carries the text of one dialog field.
-struct FieldOption {
-    std::string_view name;
-    int controlId;
-};
+// Each field of the dialog is the option "--" + its option name in
+// form::FieldTable, which carries the field's text.
+inline constexpr std::string_view FieldOptionPrefix = "--";
+// "--to-" + the option name gives the field's text in a sequence's last frame.
+inline constexpr std::string_view EndOptionPrefix = "--to-";
 
-// Every field option, in the order of the dialog's exchange list.
-extern const std::array<FieldOption, 11> FieldOptions;
-
-// The option that carries a control's text; empty when there is none.
-std::string_view FieldOptionName(int controlId);
+// The option that carries a control's text ("--top"); empty when there is none.
+std::string FieldOptionName(int controlId);
 
 struct RenderOptions {
     // The texts given on the command line by control ID; fields left out
     // keep the dialog's initial texts.
     std::map<int, std::string> fieldTexts;
     ImageSize size;
+    bool sizeGiven = false;
     std::string output; // StandardOutputName for standard output
     bool quiet = false;
+
+    // A picture whose texts and size stand in for those not given.
+    std::optional<std::string> fromFile;
+    // A sequence: its number of frames, the texts and size of its last
+    // frame where they differ from the first (--to-FIELD), the frames to
+    // make, and a video stream instead of PNG files.
+    std::optional<long long> frames;
+    std::map<int, std::string> endTexts;
+    std::optional<ImageSize> endSize;
+    std::optional<FrameRange> frameRange;
+    bool y4m = false;
 };
 
 enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };

@@ -12,7 +12,12 @@ namespace potential::tools {
 
 namespace {
 
-constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that can be
+// caught (the real-time signals follow at run time): a fault or an abort
+// ends the program too, and must not leave a half-written picture.
+constexpr int CleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
 
 // Lock-free atomics are safe to read in a handler and order the path's bytes
 // for a handler running on another thread.
@@ -37,23 +42,30 @@ extern "C" void CleanUpAndRaise(int signalNumber)
     errno = savedErrno;
 }
 
+void InstallCleanupHandler(int signalNumber, const struct sigaction& action)
+{
+    struct sigaction previous {};
+    // A signal the shell told us to ignore (a background job) stays ignored,
+    // and a handler already there (a sanitizer's fault report) stays.
+    if (::sigaction(signalNumber, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+        previous.sa_handler != SIG_DFL)
+        return;
+    ::sigaction(signalNumber, &action, nullptr);
+}
+
 } // namespace
 
 void InstallInterruptCleanup()
 {
     struct sigaction action {};
     action.sa_handler = CleanUpAndRaise;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : CleanupSignals)
-        sigaddset(&action.sa_mask, signalNumber);
+    // One cleanup at a time: a second signal waits until the first is done.
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : CleanupSignals) {
-        struct sigaction previous {};
-        // A signal the shell told us to ignore (a background job) stays ignored.
-        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signalNumber, &action, nullptr);
-    }
+    for (const int signalNumber : CleanupSignals)
+        InstallCleanupHandler(signalNumber, action);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        InstallCleanupHandler(signalNumber, action);
 }
 
 bool RegisterTemporaryFile(const char* path)

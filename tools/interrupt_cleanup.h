@@ -2,9 +2,10 @@
 
 namespace potential::tools {
 
-// Ctrl-C, a terminate request or a hang-up must leave no temporary file
-// behind. The handlers remove the registered file, end an open progress line
-// and then let the signal end the process as it would have without them.
+// Ctrl-C, a terminate request, a hang-up or any other signal that ends the
+// process (SIGKILL aside) must leave no temporary file behind. The handlers
+// remove the registered file, end an open progress line and then let the
+// signal end the process as it would have without them.
 // They use async-signal-safe calls only, so they may run at any moment,
 // also on a worker thread of the renderer.
 void InstallInterruptCleanup();

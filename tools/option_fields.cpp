@@ -1,6 +1,7 @@
 #include "tools/option_fields.h"
 
 #include "tools/command_line.h"
+#include "ui/form/field_table.h"
 
 namespace potential::tools {
 
@@ -23,8 +24,8 @@ std::map<int, std::string> InitialFieldTexts()
     form::ExchangeParameters(load, defaults);
 
     std::map<int, std::string> texts;
-    for (const FieldOption& option : FieldOptions)
-        texts[option.controlId] = fields.Text(option.controlId);
+    for (const form::FieldEntry& field : form::FieldTable)
+        texts[field.controlId] = fields.Text(field.controlId);
     return texts;
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace potential::tools {
 
@@ -27,7 +26,7 @@ std::map<int, std::string> InitialFieldTexts();
 
 // A field the save exchange rejected, named by its option.
 struct FieldError {
-    std::string_view option;
+    std::string option;
     std::string message;
 };
 

@@ -2,14 +2,13 @@
 
 #include "tools/command_line.h"
 #include "tools/interrupt_cleanup.h"
+#include "tools/output_target.h"
+#include "tools/quoted_text.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
 #include <system_error>
 
@@ -23,16 +22,9 @@ constexpr int TemporaryNameRandomLength = 10;
 // Leaves room for the dot, the random part and ".tmp" within the 255 bytes a
 // file name may have.
 constexpr std::size_t TemporaryNameKeptLength = 200;
-
-std::string SystemText(int error)
-{
-    return std::generic_category().message(error);
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
+// A replaced file keeps its permissions, but never the set-user-ID,
+// set-group-ID or sticky bit: a picture is no program.
+constexpr mode_t KeptPermissionBits = 0777;
 
 // Hidden, so a file manager does not show a picture that is still growing.
 std::string TemporaryName(const std::string& name, std::mt19937_64& random)
@@ -44,19 +36,29 @@ std::string TemporaryName(const std::string& name, std::mt19937_64& random)
     return result + ".tmp";
 }
 
-// A symbolic link to a regular file is followed, so that the file it names
-// is replaced and the link stays.
-std::string FollowLink(const std::string& path)
+// Takes over what the replaced file had: owner and group where this process
+// may give them (root may; others only a group they belong to), then the
+// permission bits.
+void KeepOwnerAndMode(int fd, const struct stat& replaced)
 {
-    struct stat linkStatus {};
-    if (::lstat(path.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        const int ignored = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+        (void)ignored;
+    }
+    ::fchmod(fd, replaced.st_mode & KeptPermissionBits);
+}
+
+// The rename is durable only once the folder's entry is.
+int SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0; // a folder we may not read cannot be synchronised by us
+    int error = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        error = errno;
+    ::close(fd);
+    return error;
 }
 
 } // namespace
@@ -66,85 +68,102 @@ OutputFile::~OutputFile()
     Abandon();
 }
 
-std::string OutputFile::Describe() const
+std::string OutputFile::DescribeOutput(const std::string& path)
 {
-    return m_path == StandardOutputName ? std::string("standard output") : Quoted(m_path);
+    return path == StandardOutputName ? std::string("standard output") : QuotedText(path);
+}
+
+std::optional<std::string> OutputFile::Failure(const char* verb, int error) const
+{
+    return std::string(verb) + " " + Describe() + ": " + std::generic_category().message(error);
 }
 
 std::optional<std::string> OutputFile::Open(const std::string& path)
 {
     m_path = path;
-    if (path == StandardOutputName) {
-        m_fd = STDOUT_FILENO;
-        m_ownsDescriptor = false;
+    if (path == StandardOutputName)
+        return UseDescriptor(STDOUT_FILENO);
+    // Decided on the path as given: following /dev/stdout would reach the
+    // file behind the descriptor and replace it.
+    const OutputTarget target = FindOutputTarget(path);
+    if (target.descriptor)
+        return UseDescriptor(*target.descriptor);
+    m_target = target.path;
+
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            return Failure("cannot write", errno);
+        return OpenTemporary(std::nullopt); // a new file, also where a dangling link points
+    }
+    if (S_ISDIR(status.st_mode))
+        return Failure("cannot write", EISDIR);
+    if (!S_ISREG(status.st_mode)) {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0)
+            return Failure("cannot open", errno);
+        m_ownsDescriptor = true;
         return std::nullopt;
     }
-
-    m_target = FollowLink(path);
-    const std::string& target = m_target;
-    struct stat status {};
-    std::optional<unsigned> keepMode;
-    if (::stat(target.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode))
-            return "cannot write " + Quoted(path) + ": " + SystemText(EISDIR);
-        if (!S_ISREG(status.st_mode)) {
-            m_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (m_fd < 0)
-                return "cannot open " + Quoted(path) + ": " + SystemText(errno);
-            m_ownsDescriptor = true;
-            return std::nullopt;
-        }
-        // Replacing a file keeps its permissions.
-        keepMode = static_cast<unsigned>(status.st_mode & 07777);
-    }
-
-    const std::size_t slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return "cannot write " + Quoted(path) + ": " + SystemText(EISDIR);
-    return OpenTemporary(folder, name, keepMode);
+    // A shell redirection refuses a file its user may not write; so do we,
+    // although the folder would let us replace it.
+    if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return Failure("cannot write", EACCES);
+    return OpenTemporary(status);
 }
 
-std::optional<std::string> OutputFile::OpenTemporary(const std::string& folder, const std::string& name,
-                                                     std::optional<unsigned> keepMode)
+std::optional<std::string> OutputFile::UseDescriptor(int fd)
 {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return Failure("cannot write", EBADF);
+    m_fd = fd;
+    m_ownsDescriptor = false;
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced)
+{
+    const std::string name = NameOf(m_target);
+    if (name.empty() || name == "." || name == "..")
+        return Failure("cannot write", EISDIR);
+    const std::string folder = FolderOf(m_target);
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
                            static_cast<std::uint64_t>(::getpid()));
-    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-
     int error = EEXIST;
     for (int attempt = 0; attempt < TemporaryNameAttempts && error == EEXIST; ++attempt) {
         const std::string candidate = prefix + TemporaryName(name, random);
         if (!RegisterTemporaryFile(candidate.c_str()))
-            return "cannot create " + Quoted(m_path) + ": " + SystemText(ENAMETOOLONG);
+            return Failure("cannot create", ENAMETOOLONG);
         // O_EXCL: never reuse or follow anything that is already there.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd = fd;
             m_ownsDescriptor = true;
             m_temporaryPath = candidate;
-            if (keepMode)
-                ::fchmod(fd, static_cast<mode_t>(*keepMode));
+            if (replaced)
+                KeepOwnerAndMode(fd, *replaced);
             return std::nullopt;
         }
         error = errno;
         ForgetTemporaryFile();
     }
-    return "cannot create " + Quoted(m_path) + ": " + SystemText(error);
+    return Failure("cannot create", error);
 }
 
 std::optional<std::string> OutputFile::Commit()
 {
     if (!m_ownsDescriptor)
-        return std::nullopt; // standard output: the caller's to close
+        return std::nullopt; // a descriptor we were given: the caller's to close
 
     // Pipes and terminals cannot be synchronised; that is no failure.
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         const int error = errno;
         Abandon();
-        return "cannot write " + Quoted(m_path) + ": " + SystemText(error);
+        return Failure("cannot write", error);
     }
     const int fd = m_fd;
     m_fd = -1;
@@ -152,7 +171,7 @@ std::optional<std::string> OutputFile::Commit()
     if (::close(fd) != 0) {
         const int error = errno;
         Abandon();
-        return "cannot write " + Quoted(m_path) + ": " + SystemText(error);
+        return Failure("cannot write", error);
     }
     if (m_temporaryPath.empty())
         return std::nullopt;
@@ -160,10 +179,12 @@ std::optional<std::string> OutputFile::Commit()
     if (::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
         const int error = errno;
         Abandon();
-        return "cannot create " + Quoted(m_path) + ": " + SystemText(error);
+        return Failure("cannot create", error);
     }
     m_temporaryPath.clear();
     ForgetTemporaryFile();
+    if (const int error = SyncFolder(FolderOf(m_target)))
+        return Failure("cannot write", error);
     return std::nullopt;
 }
 

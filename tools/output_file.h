@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -8,9 +10,10 @@ namespace potential::tools {
 // Where the picture goes. A regular file (new or existing) is written under
 // a temporary name in its own folder and renamed into place only by
 // Commit(), so readers never see a partial picture and a failed or
-// interrupted run leaves the folder as it was. Standard output ("-") and
-// existing non-regular files (a pipe, a terminal, /dev/null) are written in
-// place. The path is only ever handed to the file system.
+// interrupted run leaves the folder as it was. Standard output ("-"), a path
+// that names an open descriptor (/dev/stdout, /dev/fd/N) and existing files
+// that are not regular (a pipe, a terminal, /dev/null) are written in place.
+// The path is only ever handed to the file system.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -27,16 +30,17 @@ public:
     void Abandon();
 
     // How messages name the destination.
-    std::string Describe() const;
-    // The temporary file's path while one exists, else empty.
-    const std::string& TemporaryPath() const { return m_temporaryPath; }
+    std::string Describe() const { return DescribeOutput(m_path); }
+    // The same for a path given on the command line.
+    static std::string DescribeOutput(const std::string& path);
 
 private:
-    std::optional<std::string> OpenTemporary(const std::string& folder, const std::string& name,
-                                             std::optional<unsigned> keepMode);
+    std::optional<std::string> UseDescriptor(int fd);
+    std::optional<std::string> OpenTemporary(const std::optional<struct stat>& replaced);
+    std::optional<std::string> Failure(const char* verb, int error) const;
 
     std::string m_path;
-    std::string m_target; // m_path with a link to a regular file followed
+    std::string m_target; // m_path with its symbolic links followed
     std::string m_temporaryPath;
     int m_fd = -1;
     bool m_ownsDescriptor = false;

@@ -1,31 +1,67 @@
 #include "tools/picture_stream.h"
 
-#include "core/render_pass.h"
+#include "core/band_loop.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <future>
+#include <span>
 #include <vector>
 
 namespace potential::tools {
 
-bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, PngRowWriter& png,
+namespace {
+
+bool WriteRows(RowSink& png, std::span<const std::uint8_t> levels, int rowCount, int width)
+{
+    const auto rowBytes = static_cast<std::size_t>(width);
+    for (int row = 0; row < rowCount; ++row) {
+        if (!png.WriteRow(levels.data() + static_cast<std::size_t>(row) * rowBytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone)
 {
     const int width = pipeline.plane.width;
-    const int height = pipeline.plane.height;
-    const auto rowBytes = static_cast<std::size_t>(width);
-    std::vector<std::uint8_t> band(rowBytes * BandRows);
+    const auto bandBytes = static_cast<std::size_t>(width) * BandRows;
+    // Two bands: the renderer fills one while the encoder writes the other.
+    // Declared before the write that may still read one of them.
+    std::array<std::vector<std::uint8_t>, 2> bands{std::vector<std::uint8_t>(bandBytes),
+                                                   std::vector<std::uint8_t>(bandBytes)};
+    std::future<bool> writing;
+    Band writingBand;
 
-    for (int bandStart = 0; bandStart < height; bandStart += BandRows) {
-        const int rows = std::min(BandRows, height - bandStart);
-        renderer.RenderBand(pipeline, bandStart, rows, band);
-        for (int row = 0; row < rows; ++row) {
-            if (!png.WriteRow(band.data() + static_cast<std::size_t>(row) * rowBytes))
+    // Waits for the band being written, if any, and reports it.
+    const auto written = [&] {
+        if (!writing.valid())
+            return true;
+        if (!writing.get())
+            return false;
+        rowsDone(writingBand.firstRow + writingBand.rowCount);
+        return true;
+    };
+
+    const bool handedOn = RenderBands(
+        renderer, pipeline, BandRows,
+        [&bands](const Band& band) { return std::span<std::uint8_t>(bands[band.index % 2]); },
+        [&](const Band& band, std::span<const std::uint8_t> levels) {
+            if (!written())
                 return false;
-        }
-        rowsDone(bandStart + rows);
-    }
-    return png.Finish();
+            writingBand = band;
+            // The last band has nothing to overlap with. A thread that cannot
+            // be started leaves the write to get(), on this thread: slower,
+            // never wrong.
+            const bool last = band.firstRow + band.rowCount == pipeline.plane.height;
+            writing = std::async(last ? std::launch::deferred : std::launch::async | std::launch::deferred,
+                                 WriteRows, std::ref(png), levels, band.rowCount, width);
+            return true;
+        });
+    return handedOn && written() && png.Finish();
 }
 
 } // namespace potential::tools

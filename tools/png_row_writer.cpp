@@ -1,20 +1,39 @@
 #include "tools/png_row_writer.h"
 
+#include "tools/descriptor_write.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace potential::tools {
 
 namespace {
 // Large enough that a 30000-pixel-wide picture costs a handful of writes a row.
 constexpr std::size_t OutputBufferBytes = 64 * 1024;
+
+// Encoding runs beside the computation and must stay well below it. For the
+// default 8000 x 8000 picture libpng's default (every filter tried on every
+// row, zlib level 6) took 0.77 s of CPU; the Sub filter alone at level 4 took
+// 0.24 s for a file 9 % larger (18 % for a deep zoom, 15 % for a Julia set),
+// where no filter at level 6 took 0.26 s but made files up to 27 % larger.
+constexpr int RowFilter = PNG_FILTER_SUB;
+constexpr int CompressionLevel = 4;
 } // namespace
 
-PngRowWriter::PngRowWriter(int fd) : m_fd(fd)
+PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_texts(std::move(texts))
 {
+    for (PngText& text : m_texts) {
+        png_text chunk{};
+        chunk.compression = IsInternationalText(text.text) ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+        chunk.key = text.keyword.data();
+        chunk.text = text.text.data();
+        chunk.text_length = text.text.size();
+        m_pngTexts.push_back(chunk);
+    }
     m_buffer.reserve(OutputBufferBytes);
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError,
                                     &PngRowWriter::OnWarning);
@@ -74,6 +93,10 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
         return false;
     png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!m_pngTexts.empty())
+        png_set_text(m_png, m_info, m_pngTexts.data(), static_cast<int>(m_pngTexts.size()));
+    png_set_filter(m_png, PNG_FILTER_TYPE_BASE, RowFilter);
+    png_set_compression_level(m_png, CompressionLevel);
     png_write_info(m_png, m_info);
     return true;
 }
@@ -96,18 +119,8 @@ bool PngRowWriter::WriteEnd()
 
 void PngRowWriter::FlushBuffer()
 {
-    std::size_t done = 0;
-    while (done < m_buffer.size() && m_writeErrno == 0) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (written < 0) {
-            if (errno != EINTR)
-                m_writeErrno = errno;
-        } else if (written == 0) {
-            m_writeErrno = EIO;
-        } else {
-            done += static_cast<std::size_t>(written);
-        }
-    }
+    if (m_writeErrno == 0)
+        m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 

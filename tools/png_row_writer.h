@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tools/png_text.h"
+#include "tools/row_sink.h"
+
 #include <png.h>
 
 #include <array>
@@ -19,19 +22,20 @@ enum class PngPixelFormat {
 // so memory stays proportional to the width. Write errors do not stop
 // libpng in mid-call: the first one is kept, later output is dropped, and
 // every call after it reports failure; Error() then tells what happened.
-class PngRowWriter {
+class PngRowWriter final : public RowSink {
 public:
-    explicit PngRowWriter(int fd);
-    ~PngRowWriter();
+    // The texts go into text chunks in front of the image data.
+    explicit PngRowWriter(int fd, std::vector<PngText> texts = {});
+    ~PngRowWriter() override;
     PngRowWriter(const PngRowWriter&) = delete;
     PngRowWriter& operator=(const PngRowWriter&) = delete;
 
     // Writes the signature and header. Width and height from 1 to 1000000.
     bool Start(int width, int height, PngPixelFormat format);
     // Writes the next row, top to bottom: width pixels of the chosen format.
-    bool WriteRow(const std::uint8_t* row);
+    bool WriteRow(const std::uint8_t* row) override;
     // Writes the end of the image and hands every byte to the descriptor.
-    bool Finish();
+    bool Finish() override;
 
     bool Failed() const { return m_writeErrno != 0 || m_pngFailed; }
     // What went wrong: the system's text for a failed write, or libpng's.
@@ -55,6 +59,8 @@ private:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<std::uint8_t> m_buffer;
+    std::vector<PngText> m_texts;
+    std::vector<png_text> m_pngTexts; // points into m_texts
     int m_writeErrno = 0;
     bool m_pngFailed = false;
     std::array<char, 256> m_pngMessage{};

@@ -2,7 +2,7 @@
 // comes in as FOLDER/<size>x<size>/apps/NAME.png, the layout of an icon
 // theme, drawn by the same code that gives the dialog its icon.
 
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "tools/output_file.h"
 #include "tools/png_row_writer.h"
 #include "ui/icon/icon_image.h"

@@ -3,20 +3,25 @@
 #include "core/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "tools/command_line.h"
+#include "tools/frame_sequence.h"
 #include "tools/help_text.h"
 #include "tools/interrupt_cleanup.h"
 #include "tools/option_fields.h"
 #include "tools/output_file.h"
+#include "tools/picture_request.h"
 #include "tools/picture_stream.h"
 #include "tools/png_row_writer.h"
 #include "tools/progress_bar.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -28,10 +33,11 @@ constexpr int ExitWritten = 0;
 constexpr int ExitCannotWrite = 1;
 constexpr int ExitUsage = 2;
 
-void Print(std::FILE* stream, const std::string& text)
+// Whether every byte reached the stream's file.
+bool Print(std::FILE* stream, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 void Complain(const std::string& message)
@@ -46,31 +52,61 @@ int UsageError(const std::string& message)
     return ExitUsage;
 }
 
-// Everything after the checks: returns the message of a failure, if any.
-std::optional<std::string> WritePng(const RenderOptions& options, const ParameterSet& parameters)
+// --help and --version succeed only when their text was written.
+int PrintToStandardOutput(const std::string& text)
 {
+    if (Print(stdout, text))
+        return ExitWritten;
+    Complain("cannot write standard output: " + std::generic_category().message(errno));
+    return ExitCannotWrite;
+}
+
+struct Failure {
+    std::string message;
+    int exitCode = ExitCannotWrite;
+};
+
+// Everything after the checks: returns the failure, if any.
+std::optional<Failure> WritePng(const RenderOptions& options, const PictureParameters& picture,
+                                const ParameterSet& parameters)
+{
+    // The worker threads start before the output is opened, so that a
+    // failure to start them leaves nothing to clean up.
+    BandRenderer* renderer = nullptr;
+    try {
+        renderer = &DefaultBandRenderer();
+    } catch (const std::system_error& error) {
+        return Failure{"cannot write " + OutputFile::DescribeOutput(options.output) +
+                       ": cannot start the render threads: " + error.code().message()};
+    }
+
     OutputFile output;
     if (auto error = output.Open(options.output))
-        return error;
+        return Failure{*error};
+    if (::isatty(output.Descriptor())) {
+        if (output.Descriptor() == STDOUT_FILENO)
+            return Failure{"standard output is a terminal; give -o FILE or redirect it", ExitUsage};
+        return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
+    }
 
-    const auto sources = ClassifySources(parameters);
-    const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, sources, options.size.width, options.size.height);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
 
-    PngRowWriter png(output.Descriptor());
+    PngRowWriter png(output.Descriptor(), PictureTexts(picture));
     bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);
     if (written) {
         ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
-        written = StreamPicture(pipeline, DefaultBandRenderer(), png,
+        written = StreamPicture(pipeline, *renderer, png,
                                 [&progress](long long rowsDone) { progress.Update(rowsDone); });
         if (written)
             progress.Finish();
     }
     if (!written) {
         output.Abandon();
-        return "cannot write " + output.Describe() + ": " + png.Error();
+        return Failure{"cannot write " + output.Describe() + ": " + png.Error()};
     }
-    return output.Commit();
+    if (auto error = output.Commit())
+        return Failure{*error};
+    return std::nullopt;
 }
 
 } // namespace
@@ -82,30 +118,51 @@ int main(int argc, char** argv)
 
     switch (commandLine.action) {
     case CommandLineAction::ShowHelp:
-        Print(stdout, HelpText());
-        return ExitWritten;
+        return PrintToStandardOutput(HelpText());
     case CommandLineAction::ShowVersion:
-        Print(stdout, VersionLine() + "\n");
-        return ExitWritten;
+        return PrintToStandardOutput(VersionLine() + "\n");
     case CommandLineAction::UsageError:
         return UsageError(commandLine.error);
     case CommandLineAction::Render:
         break;
     }
 
-    const RenderOptions& options = commandLine.options;
-    const SavedFields saved = SaveFieldTexts(options.fieldTexts);
+    if (commandLine.options.frames) {
+        const auto failure = RenderSequence(commandLine.options);
+        if (failure)
+            Complain(failure->message);
+        return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
+    }
+
+    const PictureRequest request = RequestedPicture(commandLine.options);
+    if (request.error) {
+        Complain(*request.error);
+        return ExitUsage;
+    }
+    RenderOptions options = commandLine.options;
+    options.size = request.picture.size;
+    const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
         Complain(std::string(saved.error->option) + ": " + saved.error->message);
         return ExitUsage;
     }
-    if (options.output == StandardOutputName && ::isatty(STDOUT_FILENO))
-        return UsageError("standard output is a terminal; give -o FILE or redirect it");
 
     InstallInterruptCleanup();
-    if (const auto error = WritePng(options, saved.parameters)) {
-        Complain(*error);
-        return ExitCannotWrite;
+    // What is thrown while the picture is made (no memory for a band) ends
+    // here, after the temporary file has been removed on the way out.
+    std::optional<Failure> failure;
+    try {
+        failure = WritePng(options, request.picture, saved.parameters);
+    } catch (const std::bad_alloc&) {
+        failure = Failure{"cannot write " + OutputFile::DescribeOutput(options.output) + ": " +
+                          std::generic_category().message(ENOMEM)};
+    } catch (const std::exception& error) {
+        failure = Failure{"cannot write " + OutputFile::DescribeOutput(options.output) + ": " + error.what()};
     }
-    return ExitWritten;
+    if (!failure)
+        return ExitWritten;
+    if (failure->exitCode == ExitUsage)
+        return UsageError(failure->message);
+    Complain(failure->message);
+    return failure->exitCode;
 }

@@ -1,6 +1,6 @@
 #include "tools/progress_bar.h"
 
-#include "tools/integer_text.h"
+#include "core/number_text.h"
 #include "tools/interrupt_cleanup.h"
 
 #include <unistd.h>
@@ -67,8 +67,9 @@ std::string ProgressLine(long long rowsDone, long long totalRows, double elapsed
     return line + " left";
 }
 
-ProgressBar::ProgressBar(bool enabled, long long totalRows)
-    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start)
+ProgressBar::ProgressBar(bool enabled, long long totalRows, std::string label)
+    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start),
+      m_label(std::move(label))
 {
     if (m_enabled)
         Draw(0);
@@ -107,7 +108,7 @@ void ProgressBar::Draw(long long rowsDone)
 {
     const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
     // Carriage return and erase-to-end-of-line redraw the same line.
-    WriteToStandardError("\r" + ProgressLine(rowsDone, m_totalRows, elapsed) + "\x1b[K");
+    WriteToStandardError("\r" + m_label + ProgressLine(rowsDone, m_totalRows, elapsed) + "\x1b[K");
     m_lineOpen = true;
     SetProgressLineOpen(true);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace potential::tools {
 
@@ -14,12 +15,14 @@ std::string ProgressLine(long long rowsDone, long long totalRows, double elapsed
 // a second. Does nothing at all when not enabled.
 class ProgressBar {
 public:
-    ProgressBar(bool enabled, long long totalRows);
+    ProgressBar(bool enabled, long long totalRows, std::string label = {});
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void Update(long long rowsDone);
+    // Text shown in front of the bar from the next redraw on ("frame 3/10  ").
+    void SetLabel(std::string label) { m_label = std::move(label); }
     // Draws the final state and ends the line.
     void Finish();
 
@@ -32,6 +35,7 @@ private:
     Clock::time_point m_start;
     Clock::time_point m_lastDrawn;
     bool m_lineOpen = false;
+    std::string m_label;
 };
 
 } // namespace potential::tools

@@ -4,13 +4,17 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLatin1String>
 #include <QString>
+#include <QStringList>
 
 namespace potential::ui {
 
 QFont DialogFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QString family = QLatin1String(DialogFontFamily.data(), static_cast<qsizetype>(DialogFontFamily.size()));
+    font.setFamilies({family, font.family()});
     font.setPointSize(DialogFontPoints);
     return font;
 }

@@ -6,7 +6,8 @@
 
 namespace potential::ui {
 
-// The desktop's standard user-interface font family at the template's size.
+// The template's font at its size, or the desktop's standard user-interface
+// font where that face is not installed.
 QFont DialogFont();
 
 // The base units a dialog manager derives from a font: the average advance of

@@ -29,6 +29,11 @@ inline constexpr std::string_view DialogCaption = "Generalized Quadratic Fractal
 inline constexpr int DialogWidthUnits = 366;
 inline constexpr int DialogHeightUnits = 245;
 inline constexpr int DialogFontPoints = 8;
+// The template was drawn for a font with base units of 6 x 13 pixels, where
+// the canvas comes out square (305 x 306) like the default view. This face
+// measures so at 8 points; where it is missing the desktop's own font takes
+// its place and the layout follows that font's units.
+inline constexpr std::string_view DialogFontFamily = "DejaVu Sans Condensed";
 
 inline constexpr std::string_view HelpText =
     "Mandelbrot Set:\n   Zr=0\n   Zi=0\n   Cr=r\n   Ci=i\n\nJulia Set:\n   Zr=r\n   Zi=i\n   Cr=rparm\n   Ci=iparm";

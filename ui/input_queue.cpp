@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +15,11 @@ namespace {
 // events (a first round reads the display connection, a second delivers
 // what it queued); three rounds reach everything that was there on entry.
 constexpr int CollectRounds = 3;
+
+const QPointingDevice* DeviceOr(const QPointer<const QPointingDevice>& device)
+{
+    return device ? device.data() : QPointingDevice::primaryPointingDevice();
+}
 
 } // namespace
 
@@ -45,15 +52,51 @@ void InputQueue::DeliverOne()
     // The receiver passes it on to a control as a new event, which must not be
     // held again behind the ones still waiting.
     const QScopedValueRollback delivering(m_delivering, true);
-    if (held.receiver)
-        QCoreApplication::sendEvent(held.receiver, held.event.get());
+    if (held.receiver) {
+        const std::unique_ptr<QEvent> event = Remake(held.input);
+        QCoreApplication::sendEvent(held.receiver, event.get());
+    }
+}
+
+InputQueue::HeldInput InputQueue::Hold(const QEvent& event)
+{
+    if (const auto* wheel = dynamic_cast<const QWheelEvent*>(&event)) {
+        return WheelRecord{wheel->position(),   wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                           wheel->buttons(),    wheel->modifiers(),      wheel->phase(),      wheel->inverted(),
+                           wheel->source(),     wheel->pointingDevice(), wheel->timestamp()};
+    }
+    if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event)) {
+        return MouseRecord{mouse->type(),      mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
+                           mouse->button(),    mouse->buttons(),  mouse->modifiers(),     mouse->pointingDevice(),
+                           mouse->timestamp()};
+    }
+    return std::unique_ptr<QEvent>(event.clone());
+}
+
+std::unique_ptr<QEvent> InputQueue::Remake(HeldInput& input)
+{
+    if (auto* copy = std::get_if<std::unique_ptr<QEvent>>(&input))
+        return std::move(*copy);
+    if (const auto* mouse = std::get_if<MouseRecord>(&input)) {
+        auto event = std::make_unique<QMouseEvent>(mouse->type, mouse->position, mouse->scenePosition,
+                                                   mouse->globalPosition, mouse->button, mouse->buttons,
+                                                   mouse->modifiers, DeviceOr(mouse->device));
+        event->setTimestamp(mouse->timestamp);
+        return event;
+    }
+    const auto& wheel = std::get<WheelRecord>(input);
+    auto event = std::make_unique<QWheelEvent>(wheel.position, wheel.globalPosition, wheel.pixelDelta,
+                                               wheel.angleDelta, wheel.buttons, wheel.modifiers, wheel.phase,
+                                               wheel.inverted, wheel.source, DeviceOr(wheel.device));
+    event->setTimestamp(wheel.timestamp);
+    return event;
 }
 
 bool InputQueue::eventFilter(QObject* watched, QEvent* event)
 {
     const bool holding = m_collecting || (!m_held.empty() && !m_delivering);
     if (holding && IsUserInput(*event) && BelongsToDialog(watched)) {
-        m_held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+        m_held.push_back({watched, Hold(*event)});
         return true;
     }
     return QObject::eventFilter(watched, event);

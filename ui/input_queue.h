@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QPointingDevice>
 
 #include <deque>
 #include <memory>
+#include <variant>
 
-class QEvent;
 class QWidget;
 
 namespace potential::ui {
@@ -17,6 +20,12 @@ namespace potential::ui {
 // (mouse, keys, wheel, shortcuts), which it holds back in arrival order. The
 // pass then hands the held events out one at a time. Input keeps being held
 // for as long as any is waiting, so nothing overtakes what came before it.
+//
+// Mouse and wheel events cannot simply be copied: every copy shares Qt's one
+// record of the pointer, which each later pointer event rewrites (on a scaled
+// screen first with device pixels), so a held press would go out where the
+// pointer was last seen instead of where it was pressed. Their values are
+// kept instead, and the event is made afresh when it is handed out.
 class InputQueue : public QObject {
     Q_OBJECT
 
@@ -39,10 +48,40 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a mouse event said, apart from Qt's pointer record.
+    struct MouseRecord {
+        QEvent::Type type;
+        QPointF position;
+        QPointF scenePosition;
+        QPointF globalPosition;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        QPointer<const QPointingDevice> device;
+        quint64 timestamp;
+    };
+    struct WheelRecord {
+        QPointF position;
+        QPointF globalPosition;
+        QPoint pixelDelta;
+        QPoint angleDelta;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        Qt::ScrollPhase phase;
+        bool inverted;
+        Qt::MouseEventSource source;
+        QPointer<const QPointingDevice> device;
+        quint64 timestamp;
+    };
+    // Keys and shortcuts carry no pointer record and are kept as copies.
+    using HeldInput = std::variant<std::unique_ptr<QEvent>, MouseRecord, WheelRecord>;
     struct HeldEvent {
         QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+        HeldInput input;
     };
+
+    static HeldInput Hold(const QEvent& event);
+    static std::unique_ptr<QEvent> Remake(HeldInput& input);
 
     static bool IsUserInput(const QEvent& event);
     bool BelongsToDialog(const QObject* object) const;

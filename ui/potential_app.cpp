@@ -3,6 +3,7 @@
 #include "ui/app_icon.h"
 #include "ui/application_name.h"
 #include "ui/potential_dlg.h"
+#include "ui/window_destroyed_watch.h"
 
 namespace potential::ui {
 
@@ -15,6 +16,8 @@ CPotentialApp::CPotentialApp(int& argc, char** argv) : QApplication(argc, argv)
 bool CPotentialApp::InitInstance()
 {
     CPotentialDlg dialog;
+    // A window destroyed from outside ends the run as Close does.
+    const WindowDestroyedWatch watch(dialog, [&dialog] { dialog.reject(); });
     dialog.DoModal();
     return false;
 }

@@ -6,8 +6,10 @@
 #include "ui/dialog_push_button.h"
 #include "ui/dialog_template.h"
 #include "ui/form/data_exchange.h"
+#include "ui/frame_extents.h"
 #include "ui/line_edit_fields.h"
 #include "ui/message_box.h"
+#include "ui/utf8_text.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -22,11 +24,6 @@
 
 namespace potential::ui {
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsTabStop(ControlKind kind)
 {
@@ -142,13 +139,17 @@ void CPotentialDlg::CentreOnPrimaryScreen()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    QSize frame = size();
-    if (const QWindow* window = windowHandle()) {
-        const QMargins margins = window->frameMargins();
-        frame += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-    }
+    // The window is not shown yet, so its window manager has not framed it:
+    // the frame is asked of it beforehand, and the window placed once, frame
+    // and all. Without a window manager there is no frame.
+    QMargins margins;
+    if (const QWindow* window = windowHandle())
+        margins = AnnouncedFrameExtents(*window).value_or(window->frameMargins());
+    const QSize frame = size().grownBy(margins);
     const WindowOrigin origin =
         CentredOrigin({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+    // Before the window is shown this is where the window manager puts the
+    // frame's top-left corner.
     move(origin.x, origin.y);
 }
 

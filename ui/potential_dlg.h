@@ -63,8 +63,8 @@ signals:
 
 protected:
     virtual void DoDataExchange(form::DataExchange& exchange);
-    virtual bool OnInitDialog();
-    virtual void OnOK();
+    bool OnInitDialog();
+    void OnOK();
     void OnHelp();
 
 private:

@@ -5,6 +5,7 @@
 #include "ui/input_queue.h"
 #include "ui/message_box.h"
 #include "ui/potential_dlg.h"
+#include "ui/utf8_text.h"
 
 #include <QString>
 
@@ -63,7 +64,7 @@ bool QtRenderHost::PumpOne()
 
 void QtRenderHost::ShowMessage(std::string_view text)
 {
-    ShowMessageBox(&m_dialog, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    ShowMessageBox(&m_dialog, FromUtf8(text));
 }
 
 } // namespace potential::ui

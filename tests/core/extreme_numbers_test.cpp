@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace potential {
@@ -38,6 +39,8 @@ struct KernelRow {
     Outcome outcome;
     double value = 0.0; // for Outcome::Exactly
 };
+
+void PrintTo(const KernelRow& row, std::ostream* os) { *os << row.name; }
 
 class KernelOnExtremeInputs : public ::testing::TestWithParam<KernelRow> {};
 
@@ -113,6 +116,8 @@ struct ShadingRow {
     int level;
 };
 
+void PrintTo(const ShadingRow& row, std::ostream* os) { *os << row.name; }
+
 class ShadingOfExtremeProducts : public ::testing::TestWithParam<ShadingRow> {};
 
 TEST_P(ShadingOfExtremeProducts, GivesTheDefinedLevel)
@@ -156,7 +161,7 @@ TEST(ExtremeNumbers, ViewWiderThanTheDoubleRangeIsBlack)
     ParameterSet parameters;
     parameters.m_left = -Huge;
     parameters.m_right = Huge;
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, ClassifySources(parameters), 8, 8);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, 8, 8);
     EXPECT_TRUE(std::isnan(pipeline.plane.RealAt(0)));
     EXPECT_EQ(pipeline.plane.RealAt(1), Inf);
     for (int x = 0; x < 8; ++x)

@@ -42,7 +42,7 @@ TEST(PixelPipeline, SourcesPickTheMandelbrotJuliaOrAMixedSlice)
     ParameterSet parameters; // Mandelbrot: z0 = 0, c = pixel
     const auto pipelineFor = [&](std::array<std::string, SourceCount> texts) {
         parameters.m_source = texts;
-        return MakePixelPipeline(parameters, ClassifySources(parameters), 10, 10);
+        return MakePixelPipeline(parameters, 10, 10);
     };
     const double re = 0.3, im = -0.4;
     EXPECT_EQ(pipelineFor({"0", "0", "r", "i"}).PotentialAt(re, im),

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace potential {
@@ -21,6 +22,8 @@ struct MandelbrotPoint {
     std::int32_t maxIter;
     int level;
 };
+
+void PrintTo(const MandelbrotPoint& point, std::ostream* os) { *os << point.name; }
 
 class DefaultViewLevels : public ::testing::TestWithParam<MandelbrotPoint> {};
 
@@ -75,6 +78,8 @@ struct CounterEdge {
     std::int32_t maxIter;
     int level;
 };
+
+void PrintTo(const CounterEdge& edge, std::ostream* os) { *os << "limit " << edge.maxIter; }
 
 class CounterEdgeLevels : public ::testing::TestWithParam<CounterEdge> {};
 

@@ -1,3 +1,4 @@
+#include "core/band_loop.h"
 #include "core/band_renderer.h"
 #include "core/parallel_band_renderer.h"
 #include "core/simd_kernel.h"
@@ -32,7 +33,7 @@ struct View {
 
 PixelPipeline Pipeline(const ParameterSet& parameters, int width, int height)
 {
-    return MakePixelPipeline(parameters, ClassifySources(parameters), width, height);
+    return MakePixelPipeline(parameters, width, height);
 }
 
 View MakeView(std::string name, int width, int height,
@@ -92,19 +93,17 @@ enum class Outputs { LevelsAndPotentials, LevelsOnly };
 Picture FastPicture(ParallelBandRenderer& renderer, const PixelPipeline& pipeline, int bandRows, Outputs outputs)
 {
     const int width = pipeline.plane.width;
-    const int height = pipeline.plane.height;
-    const auto total = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const auto total = static_cast<std::size_t>(width) * static_cast<std::size_t>(pipeline.plane.height);
     // Filled with values no pixel can take, so a pixel left out shows.
     Picture picture{std::vector<std::uint8_t>(total, 0xA5), std::vector<double>(total, -12345.0)};
-    for (int first = 0; first < height; first += bandRows) {
-        const int rows = std::min(bandRows, height - first);
-        const auto offset = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
-        const auto count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-        const auto potentials = outputs == Outputs::LevelsOnly ? std::span<double>()
-                                                               : std::span(picture.potentials).subspan(offset, count);
-        renderer.RenderBand(pipeline, first, rows,
-                            BandOutputs{std::span(picture.levels).subspan(offset, count), {}, potentials});
-    }
+    RenderBands(
+        renderer, pipeline, bandRows,
+        [&](const Band& band) {
+            const auto potentials = outputs == Outputs::LevelsOnly ? std::span<double>()
+                                                                   : BandOf(std::span(picture.potentials), band, width);
+            return BandOutputs{BandOf(std::span(picture.levels), band, width), {}, potentials};
+        },
+        [](const Band&, const BandOutputs&) { return true; });
     return picture;
 }
 

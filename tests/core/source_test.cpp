@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace potential {
@@ -14,6 +15,8 @@ struct NumberTextRow {
     double value;
     bool negative;
 };
+
+void PrintTo(const NumberTextRow& row, std::ostream* os) { *os << testing::PrintToString(std::string(row.text)); }
 
 class NumberText : public ::testing::TestWithParam<NumberTextRow> {};
 

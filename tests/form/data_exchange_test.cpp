@@ -1,5 +1,6 @@
 #include "ui/form/control_ids.h"
 #include "ui/form/data_exchange.h"
+#include "ui/form/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -263,6 +266,68 @@ TEST(FormLoad, SavingTheLoadedTextsGivesTheDefaultsBack)
 
     EXPECT_FALSE(save.Failed());
     ExpectSameParameters(saved, ParameterSet{});
+}
+
+TEST(FieldTable, LoadWritesItsFieldsInItsOrderWithItsDefaultTexts)
+{
+    FakeFields fields;
+    ParameterSet defaults;
+    DataExchange load(fields, false);
+    ExchangeParameters(load, defaults);
+
+    std::vector<int> order;
+    for (const FieldEntry& field : FieldTable) {
+        order.push_back(field.controlId);
+        EXPECT_EQ(fields.Texts().at(field.controlId), field.defaultText) << field.name;
+    }
+    EXPECT_EQ(fields.Written(), order);
+}
+
+TEST(FieldTable, EachKindIsTheStepThatTakesTheField)
+{
+    std::map<int, std::string> defaults;
+    for (const FieldEntry& field : FieldTable)
+        defaults[field.controlId] = std::string(field.defaultText);
+
+    // Letters are no number: the numeric steps reject them, a text step keeps them.
+    for (const FieldEntry& field : FieldTable) {
+        SCOPED_TRACE(field.name);
+        std::map<int, std::string> texts = defaults;
+        texts[field.controlId] = "letters";
+        FakeFields fields(texts);
+        ParameterSet parameters;
+        DataExchange save(fields, true);
+        ExchangeParameters(save, parameters);
+        switch (field.kind) {
+        case FieldKind::Text:
+            EXPECT_FALSE(save.Failed());
+            EXPECT_EQ(fields.Read().size(), FieldTable.size());
+            break;
+        case FieldKind::Real:
+        case FieldKind::Unsigned:
+            ASSERT_TRUE(save.Failed());
+            EXPECT_EQ(save.Failure()->controlId, field.controlId);
+            EXPECT_EQ(save.Failure()->message,
+                      field.kind == FieldKind::Real ? NotANumber : NotAPositiveInteger);
+            break;
+        }
+    }
+}
+
+TEST(FieldTable, ControlsAndOptionsAreFoundAndUnique)
+{
+    std::set<int> controls;
+    std::set<std::string_view> options;
+    for (const FieldEntry& field : FieldTable) {
+        EXPECT_TRUE(controls.insert(field.controlId).second) << field.name;
+        EXPECT_TRUE(options.insert(field.option).second) << field.option;
+        EXPECT_EQ(FindField(field.controlId), &field);
+        EXPECT_EQ(FindFieldByOption(field.option), &field);
+        EXPECT_FALSE(field.description.empty()) << field.name;
+    }
+    EXPECT_EQ(FindField(IDC_CANVAS), nullptr);
+    EXPECT_EQ(FindFieldByOption("size"), nullptr);
+    EXPECT_EQ(FindFieldByOption(""), nullptr);
 }
 
 } // namespace

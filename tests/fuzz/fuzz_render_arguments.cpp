@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace fuzz_reference;
@@ -32,10 +33,17 @@ struct Reading {
     int height = 1024;
     std::string output;
     bool quiet = false;
+    bool sizeGiven = false;
+    std::optional<std::string> from;
+    std::optional<long long> frames;
+    std::map<int, std::string> endTexts;
+    std::optional<std::pair<int, int>> endSize;
+    std::optional<std::pair<long long, long long>> frameRange;
+    bool y4m = false;
 };
 
-// One side of --size: decimal digits only, from 1 to 1000000.
-std::optional<int> ImageSide(std::string_view text)
+// Decimal digits only, worth from `least` to `most`.
+std::optional<long long> Decimal(std::string_view text, long long least, long long most)
 {
     if (text.empty())
         return std::nullopt;
@@ -45,14 +53,40 @@ std::optional<int> ImageSide(std::string_view text)
     }
     while (text.size() > 1 && text.front() == '0')
         text.remove_prefix(1);
-    if (text.size() > 7)
+    if (text.size() > 10)
         return std::nullopt;
-    int value = 0;
+    long long value = 0;
     for (char c : text)
         value = value * 10 + (c - '0');
-    if (value < 1 || value > 1000000)
+    if (value < least || value > most)
         return std::nullopt;
     return value;
+}
+
+// A frame number, at most 1000000000.
+std::optional<long long> FrameNumber(std::string_view text)
+{
+    return Decimal(text, 0, 1000000000);
+}
+
+// One side of --size, from 1 to 1000000.
+std::optional<int> ImageSide(std::string_view text)
+{
+    const std::optional<long long> side = Decimal(text, 1, 1000000);
+    return side ? std::optional<int>(static_cast<int>(*side)) : std::nullopt;
+}
+
+// "WxH" (or "WX"H), each side as ImageSide.
+std::optional<std::pair<int, int>> Size(std::string_view value)
+{
+    const std::size_t cross = value.find_first_of("xX");
+    if (cross == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int> width = ImageSide(value.substr(0, cross));
+    const std::optional<int> height = ImageSide(value.substr(cross + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair{*width, *height};
 }
 
 const Field* FieldForOption(std::string_view name)
@@ -71,6 +105,7 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
 {
     Reading r;
     bool haveOutput = false;
+    std::string_view firstEnd;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         std::string_view name = argument;
@@ -88,7 +123,8 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             return Reading{};
         }
 
-        if (name == "--help" || name == "-h" || name == "--version" || name == "--quiet" || name == "-q") {
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--quiet" || name == "-q" ||
+            name == "--y4m") {
             if (attached)
                 return Reading{};
             if (name == "--help" || name == "-h") {
@@ -99,15 +135,26 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
                 r.action = Action::Version;
                 return r;
             }
-            r.quiet = true;
+            if (name == "--y4m")
+                r.y4m = true;
+            else
+                r.quiet = true;
             continue;
         }
 
         const Field* field = FieldForOption(name);
+        const Field* endField =
+            name.substr(0, 5) == "--to-" ? FieldForOption("--" + std::string(name.substr(5))) : nullptr;
         const bool size = name == "--size";
+        const bool endSize = name == "--to-size";
         const bool output = name == "--output" || name == "-o";
-        if (!field && !size && !output)
+        const bool from = name == "--from";
+        const bool frames = name == "--frames";
+        const bool frameRange = name == "--frame-range";
+        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange)
             return Reading{};
+        if ((endField || endSize) && firstEnd.empty())
+            firstEnd = name;
         std::string_view value;
         if (attached)
             value = *attached;
@@ -118,16 +165,36 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
 
         if (field) {
             r.fieldTexts[field->controlId] = std::string(value);
+        } else if (endField) {
+            r.endTexts[endField->controlId] = std::string(value);
         } else if (size) {
-            const std::size_t cross = value.find_first_of("xX");
-            if (cross == std::string_view::npos)
+            const auto sides = Size(value);
+            if (!sides)
                 return Reading{};
-            const std::optional<int> width = ImageSide(value.substr(0, cross));
-            const std::optional<int> height = ImageSide(value.substr(cross + 1));
-            if (!width || !height)
+            r.width = sides->first;
+            r.height = sides->second;
+            r.sizeGiven = true;
+        } else if (endSize) {
+            r.endSize = Size(value);
+            if (!r.endSize)
                 return Reading{};
-            r.width = *width;
-            r.height = *height;
+        } else if (from) {
+            if (value.empty())
+                return Reading{};
+            r.from = std::string(value);
+        } else if (frames) {
+            r.frames = FrameNumber(value);
+            if (!r.frames || *r.frames < 2)
+                return Reading{};
+        } else if (frameRange) {
+            const std::size_t dash = value.find('-');
+            if (dash == std::string_view::npos)
+                return Reading{};
+            const auto first = FrameNumber(value.substr(0, dash));
+            const auto last = FrameNumber(value.substr(dash + 1));
+            if (!first || !last || *first > *last)
+                return Reading{};
+            r.frameRange = std::pair{*first, *last};
         } else {
             if (value.empty())
                 return Reading{};
@@ -135,6 +202,9 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             haveOutput = true;
         }
     }
+    // The options of a sequence need --frames.
+    if (!r.frames && (!firstEnd.empty() || r.frameRange || r.y4m))
+        return Reading{};
     if (!haveOutput)
         return Reading{};
     r.action = Action::Render;
@@ -182,6 +252,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(options.size.width == expected.width && options.size.height == expected.height, "the image size");
     Check(options.output == expected.output, "the output name");
     Check(options.quiet == expected.quiet, "the quiet flag");
+    Check(options.sizeGiven == expected.sizeGiven, "whether a size was given");
+    Check(options.fromFile == expected.from, "the picture to start from");
+    Check(options.frames == expected.frames, "the number of frames");
+    Check(options.endTexts == expected.endTexts, "each --to- option's last value, as given");
+    Check(options.endSize.has_value() == expected.endSize.has_value() &&
+              (!expected.endSize || (options.endSize->width == expected.endSize->first &&
+                                     options.endSize->height == expected.endSize->second)),
+          "the last frame's size");
+    Check(options.frameRange.has_value() == expected.frameRange.has_value() &&
+              (!expected.frameRange || (options.frameRange->first == expected.frameRange->first &&
+                                        options.frameRange->last == expected.frameRange->second)),
+          "the frame range");
+    Check(options.y4m == expected.y4m, "the video stream flag");
 
     std::map<int, std::string> texts;
     for (const Field& field : ExchangeOrder)

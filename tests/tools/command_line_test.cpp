@@ -1,6 +1,5 @@
 #include "tools/command_line.h"
-#include "tools/progress_bar.h"
-#include "ui/form/control_ids.h"
+#include "ui/form/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +41,17 @@ TEST(CommandLineTest, DefaultsAndEveryFieldOption)
     EXPECT_FALSE(bare.options.quiet);
 
     // Each field option reaches its own control.
+    std::vector<std::string> names;
+    for (const form::FieldEntry& field : form::FieldTable)
+        names.push_back("--" + std::string(field.option));
     std::vector<std::string_view> all = {"-o", "x.png"};
-    for (const FieldOption& option : FieldOptions)
-        all.insert(all.end(), {option.name, option.name});
+    for (const std::string& name : names)
+        all.insert(all.end(), {name, name});
     const CommandLine parsed = Parse(all);
     ASSERT_EQ(parsed.action, CommandLineAction::Render);
-    ASSERT_EQ(parsed.options.fieldTexts.size(), FieldOptions.size());
-    for (const FieldOption& option : FieldOptions)
-        EXPECT_EQ(parsed.options.fieldTexts.at(option.controlId), option.name);
+    ASSERT_EQ(parsed.options.fieldTexts.size(), form::FieldTable.size());
+    for (const form::FieldEntry& field : form::FieldTable)
+        EXPECT_EQ(parsed.options.fieldTexts.at(field.controlId), "--" + std::string(field.option));
 }
 
 TEST(CommandLineTest, HelpAndVersionActWhereTheyStand)
@@ -89,17 +91,6 @@ TEST(CommandLineTest, ImageSizes)
             EXPECT_EQ(size.height, c.height);
         }
     }
-}
-
-TEST(ProgressLineTest, ShowsRowsPercentageAndTimeLeft)
-{
-    EXPECT_EQ(ProgressLine(0, 5000, 0.0), "[                    ]  0/5000 rows  0%  --:--:-- left");
-    // A quarter took 20 s, so three quarters take another minute.
-    EXPECT_EQ(ProgressLine(1250, 5000, 20.0), "[#####               ]  1250/5000 rows  25%  0:01:00 left");
-    EXPECT_EQ(ProgressLine(4999, 5000, 4999.0 * 3.0), "[################### ]  4999/5000 rows  99%  0:00:03 left");
-    EXPECT_EQ(ProgressLine(5000, 5000, 7.0), "[####################]  5000/5000 rows  100%  0:00:00 left");
-    // Very slow renders are held at the longest time shown.
-    EXPECT_EQ(ProgressLine(1, 30000, 3600.0), "[                    ]  1/30000 rows  0%  99:59:59 left");
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace potential::testing {
+namespace potential::program_run {
 
 namespace {
 
@@ -43,15 +43,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_TRUNC, 0);
 
-    // A test runner started in the background may pass SIGINT on as ignored.
+    // A test runner started in the background may pass SIGINT on as ignored,
+    // and others may ignore more: every signal starts at its default action.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -166,4 +163,4 @@ std::optional<GreyImage> DecodeGreyPng(const std::string& bytes)
     return decoded;
 }
 
-} // namespace potential::testing
+} // namespace potential::program_run

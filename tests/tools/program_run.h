@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace potential::testing {
+namespace potential::program_run {
 
 // How a finished child ended and what it printed.
 struct ProgramResult {
@@ -20,7 +20,7 @@ struct ProgramResult {
 };
 
 // Runs a program with the given arguments, standard input from /dev/null and
-// the interrupt signals at their default action, and waits for it.
+// every signal at its default action, and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // A child left running, for tests that signal it.
@@ -61,4 +61,4 @@ struct GreyImage {
 // PNG whose header says 8-bit greyscale without alpha or interlacing.
 std::optional<GreyImage> DecodeGreyPng(const std::string& bytes);
 
-} // namespace potential::testing
+} // namespace potential::program_run

@@ -8,22 +8,57 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
 
-namespace potential::testing {
+namespace potential::program_run {
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string RenderProgram = POTENTIAL_RENDER_PATH;
+
+// Run as root, the tests play an ordinary user by running the program as
+// nobody (setpriv), to whom the test gives its folder and files.
+constexpr uid_t NobodyUser = 65534;
+constexpr gid_t NobodyGroup = 65534;
+
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+ProgramResult RunAsOrdinaryUser(const std::vector<std::string>& command)
+{
+    if (!RunningAsRoot())
+        return RunProgram(command.front(), {command.begin() + 1, command.end()});
+    std::vector<std::string> arguments = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return RunProgram("/usr/bin/setpriv", arguments);
+}
+
+void GiveToOrdinaryUser(const std::string& path)
+{
+    if (RunningAsRoot()) {
+        ASSERT_EQ(::chown(path.c_str(), NobodyUser, NobodyGroup), 0) << path;
+    }
+}
+
+// A shell line that runs the program in folder with its standard streams
+// redirected as given.
+std::string InShell(const fs::path& folder, const std::string& arguments)
+{
+    return "cd '" + folder.string() + "' && exec '" + RenderProgram + "' " + arguments;
+}
 
 // A fresh folder per test, so "nothing written" means an empty listing.
 class RenderProgramTest : public ::testing::Test {
@@ -299,6 +334,9 @@ TEST_F(RenderProgramTest, UsageErrorsExitWith2AndWriteNothing)
         {{"-o", out, "--size", "64x64x64"}, "invalid size '64x64x64' " + sizeMessage},
         {{"-o", out, "--size", "1000001x1"}, "invalid size '1000001x1' " + sizeMessage},
         {{"-o", out, "--size", "99999999999999999999x1"}, "invalid size '99999999999999999999x1' " + sizeMessage},
+        // Control characters are shown, never sent to the terminal.
+        {{"--bogus\x1b]0;x\x07", "-o", out}, "unknown option '--bogus\\e]0;x\\x07'"},
+        {{"-o", out, "--size", "8\nx8"}, "invalid size '8\\nx8' " + sizeMessage},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.firstLine);
@@ -327,6 +365,17 @@ TEST_F(RenderProgramTest, HelpAndVersionGoToStandardOutput)
         EXPECT_NE(help.standardOutput.find(line), std::string::npos) << line;
 }
 
+TEST_F(RenderProgramTest, HelpAndVersionFailOnAFullStandardOutput)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const ProgramResult result =
+            RunProgram("/bin/sh", {"-c", InShell(m_folder, std::string(option) + " > /dev/full")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "potential-render: cannot write standard output: No space left on device\n");
+    }
+}
+
 TEST_F(RenderProgramTest, WritesTheSameBytesToStandardOutput)
 {
     const std::vector<std::string> view = {"--size", "40x30", "--zr", "r", "--zi", "i", "--cr", "0.285", "--ci", "0.01"};
@@ -347,19 +396,92 @@ TEST_F(RenderProgramTest, WritesTheSameBytesToStandardOutput)
     EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
 }
 
+// Set-user-ID, set-group-ID and sticky bits are not copied onto a picture.
+// A path that names an open descriptor is that descriptor, written as it
+// stands: following /dev/stdout to the file behind it would replace the
+// log a shell appends to.
+TEST_F(RenderProgramTest, WritesToTheDescriptorAPathNames)
+{
+    ASSERT_EQ(::symlink("/dev/stdout", PathIn("out.png").c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/stdout", ">> log"},
+        {"/dev/fd/1", ">> log"},
+        {"/proc/self/fd/1", ">> log"},
+        {"/dev/fd/3", "3>> log"},
+        {"out.png", ">> log"},
+    };
+    for (const auto& [output, redirection] : cases) {
+        SCOPED_TRACE(output);
+        std::ofstream(PathIn("log")) << "keep\n";
+        const ProgramResult result = RunProgram(
+            "/bin/sh", {"-c", InShell(m_folder, std::string("-q --size 8x8 -o ") + output + " " + redirection)});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        const std::string log = ReadFile(PathIn("log")).value_or("");
+        ASSERT_TRUE(log.starts_with("keep\n")) << log.substr(0, 16);
+        EXPECT_TRUE(DecodeGreyPng(log.substr(5)).has_value());
+        EXPECT_EQ(Listing(), (std::set<std::string>{"log", "out.png"}));
+    }
+}
+
 TEST_F(RenderProgramTest, ReplacesAnExistingFileAndKeepsItsPermissions)
 {
+    const std::pair<mode_t, mode_t> cases[] = {{0640, 0640}, {0604, 0604}, {04755, 0755}, {06750, 0750}, {01644, 0644}};
+    const std::string output = PathIn("picture.png");
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before);
+        std::ofstream(output) << "an older picture";
+        ASSERT_EQ(::chmod(output.c_str(), before), 0);
+
+        const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", output});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
+        struct stat status {};
+        ASSERT_EQ(::stat(output.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, after);
+        EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+        fs::remove(output);
+    }
+}
+
+TEST_F(RenderProgramTest, RootKeepsTheOwnerOfAReplacedFile)
+{
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "only root may give a file to another user: run the tests as root to check this";
     const std::string output = PathIn("picture.png");
     std::ofstream(output) << "an older picture";
-    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(output.c_str(), NobodyUser, NobodyGroup), 0);
+    ASSERT_EQ(::chmod(output.c_str(), 04755), 0);
 
     const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", output});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
     struct stat status {};
     ASSERT_EQ(::stat(output.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_uid, NobodyUser);
+    EXPECT_EQ(status.st_gid, NobodyGroup);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
+}
+
+// As a shell redirection would; root keeps its usual power.
+TEST_F(RenderProgramTest, RefusesAWriteProtectedFile)
+{
+    const std::string output = PathIn("picture.png");
+    std::ofstream(output) << "an older picture";
+    ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+    GiveToOrdinaryUser(m_folder.string());
+    GiveToOrdinaryUser(output);
+
+    const ProgramResult refused = RunAsOrdinaryUser({RenderProgram, "--size", "8x8", "-o", output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardError, "potential-render: cannot write '" + output + "': Permission denied\n");
+    EXPECT_EQ(ReadFile(output), "an older picture");
     EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+
+    if (RunningAsRoot()) {
+        const ProgramResult replaced = RunProgram(RenderProgram, {"--size", "8x8", "-o", output});
+        EXPECT_EQ(replaced.exitCode, 0) << replaced.standardError;
+        EXPECT_TRUE(DecodeGreyPng(ReadFile(output).value_or("")).has_value());
+    }
 }
 
 TEST_F(RenderProgramTest, NewFileGetsTheUsualModeUnderTheUmask)
@@ -374,18 +496,26 @@ TEST_F(RenderProgramTest, NewFileGetsTheUsualModeUnderTheUmask)
     EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
 }
 
-TEST_F(RenderProgramTest, ReplacesTheFileALinkNamesAndKeepsTheLink)
+// As a shell redirection does: also a dangling link gets its file, and keeps
+// being a link.
+TEST_F(RenderProgramTest, WritesTheFileALinkNamesAndKeepsTheLink)
 {
-    const std::string real = PathIn("real.png");
-    const std::string link = PathIn("link.png");
-    std::ofstream(real) << "an older picture";
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        const std::string real = PathIn("real.png");
+        const std::string link = PathIn("link.png");
+        if (!dangling)
+            std::ofstream(real) << "an older picture";
+        ASSERT_EQ(::symlink("real.png", link.c_str()), 0);
 
-    const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", link});
-    ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(DecodeGreyPng(ReadFile(real).value_or("")).has_value());
-    EXPECT_EQ(Listing(), (std::set<std::string>{"link.png", "real.png"}));
+        const ProgramResult result = RunProgram(RenderProgram, {"--size", "8x8", "-o", link});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(DecodeGreyPng(ReadFile(real).value_or("")).has_value());
+        EXPECT_EQ(Listing(), (std::set<std::string>{"link.png", "real.png"}));
+        fs::remove(link);
+        fs::remove(real);
+    }
 }
 
 // The progress bar needs a terminal on standard error: script(1) gives the
@@ -407,13 +537,20 @@ TEST_F(RenderProgramTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet)
 
 TEST_F(RenderProgramTest, RefusesToPrintAPictureOnATerminal)
 {
-    const std::string command = RenderProgram + " --size 4x4 -o -";
-    const ProgramResult result = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.standardOutput.find("potential-render: standard output is a terminal; give -o FILE or redirect it"),
-              std::string::npos)
-        << result.standardOutput;
-    EXPECT_EQ(result.standardOutput.find("PNG"), std::string::npos);
+    const std::pair<const char*, const char*> cases[] = {
+        {"-", "standard output is a terminal; give -o FILE or redirect it"},
+        {"/dev/stdout", "standard output is a terminal; give -o FILE or redirect it"},
+        {"/dev/tty", "'/dev/tty' is a terminal; give another -o FILE"},
+    };
+    for (const auto& [output, message] : cases) {
+        SCOPED_TRACE(output);
+        const std::string command = RenderProgram + " --size 4x4 -o " + output;
+        const ProgramResult result = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.standardOutput.find(std::string("potential-render: ") + message), std::string::npos)
+            << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.find("PNG"), std::string::npos);
+    }
 }
 
 TEST_F(RenderProgramTest, LongFileNamesStillGetATemporaryName)
@@ -437,6 +574,11 @@ TEST_F(RenderProgramTest, WriteErrorsExitWith1AndLeaveNothing)
         {m_folder.string(), "cannot write '" + m_folder.string() + "': Is a directory"},
         // A device is written in place, never replaced: the full one fails.
         {"/dev/full", "cannot write '/dev/full': No space left on device"},
+        // Names of descriptors that are not open for writing.
+        {"/dev/fd/99", "cannot write '/dev/fd/99': Bad file descriptor"},
+        {"/dev/stdin", "cannot write '/dev/stdin': Bad file descriptor"},
+        {PathIn("new\nline/picture.png"),
+         "cannot create '" + PathIn("new\\nline/picture.png") + "': No such file or directory"},
     };
     for (const WriteErrorCase& c : cases) {
         SCOPED_TRACE(c.output);
@@ -454,8 +596,12 @@ TEST_F(RenderProgramTest, WriteErrorsExitWith1AndLeaveNothing)
 // the folder must be left exactly as it was, the older picture untouched.
 TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
 {
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signalNumber);
+    // Some of these dump core by default; no core file is wanted here.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                   SIGXCPU, SIGXFSZ, SIGPIPE, SIGABRT, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
         const std::string output = PathIn("picture.png");
         std::ofstream(output) << "an older picture";
 
@@ -478,6 +624,59 @@ TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
     }
 }
 
+// No thread to start, or no memory for a band: the older picture stays, no
+// temporary file is left, and the message says why.
+TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "on one core the renderer starts no thread, so none can fail to start";
+    const std::string output = PathIn("picture.png");
+    std::ofstream(output) << "an older picture";
+    GiveToOrdinaryUser(m_folder.string());
+    GiveToOrdinaryUser(output);
+    if (RunAsOrdinaryUser({RenderProgram, "--version"}).exitCode != 0)
+        GTEST_SKIP() << "nobody may not run " << RenderProgram << " here";
+
+    // RLIMIT_NPROC binds every user but root. The leak check at exit of a
+    // sanitizer build needs a thread of its own.
+    const ProgramResult result = RunAsOrdinaryUser({"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env",
+                                                    "ASAN_OPTIONS=detect_leaks=0", RenderProgram, "--size", "8x8",
+                                                    "-o", output});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "potential-render: cannot write '" + output +
+                                        "': cannot start the render threads: Resource temporarily unavailable\n");
+    EXPECT_EQ(ReadFile(output), "an older picture");
+    EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+}
+
+TEST_F(RenderProgramTest, NoMemoryForABandLeavesTheOlderPicture)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    const std::string output = PathIn("picture.png");
+    const auto underLimit = [&output](long long bytes, const char* size) {
+        return RunProgram("/usr/bin/prlimit", {"--as=" + std::to_string(bytes), RenderProgram, "--maxiter", "4",
+                                               "--size", size, "-o", output});
+    };
+    // The smallest limit, in steps of 8 MiB, under which a narrow picture is
+    // made: a band of a million pixels across needs 32 MB more than that.
+    constexpr long long Step = 8LL << 20;
+    long long limit = 0;
+    for (long long bytes = 2 * Step; bytes <= (4LL << 30) && limit == 0; bytes += Step) {
+        if (underLimit(bytes, "1x40").exitCode == 0)
+            limit = bytes;
+    }
+    ASSERT_GT(limit, 0) << "no address-space limit up to 4 GiB lets a 1x40 picture be made";
+
+    std::ofstream(output) << "an older picture";
+    const ProgramResult result = underLimit(limit, "1000000x40");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, "potential-render: cannot write '" + output + "': Cannot allocate memory\n");
+    EXPECT_EQ(ReadFile(output), "an older picture");
+    EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+}
+
 // A full-area buffer for 20000 x 1500 would be 30 MB; a band is 640 kB. The
 // constant escape (|c| = 1e10 leaves the radius at once) keeps it quick.
 TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
@@ -494,4 +693,4 @@ TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
 }
 
 } // namespace
-} // namespace potential::testing
+} // namespace potential::program_run

@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
 
     const ParameterSet defaults;
     const PixelPipeline pipeline =
-        MakePixelPipeline(defaults, ClassifySources(defaults), canvas.width, canvas.height);
+        MakePixelPipeline(defaults, canvas.width, canvas.height);
     long differing = 0;
     for (int y = 0; y < canvas.height; ++y) {
         const double imag = pipeline.plane.ImagAt(y);

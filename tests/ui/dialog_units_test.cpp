@@ -29,10 +29,10 @@ TEST(BaseWidthFromLetters, RoundsTheAverageOfFiftyTwoLetters)
 
 TEST(DialogRectToPixels, ScalesEachCoordinateOnItsOwn)
 {
-    const DialogBaseUnits base{7, 13};
-    // 77 * 7 / 4 = 134.75, 27 * 13 / 8 = 43.875, 203 * 7 / 4 = 355.25, 188 * 13 / 8 = 305.5
-    EXPECT_EQ(DialogRectToPixels(77, 27, 203, 188, base), (PixelRect{135, 44, 355, 306}));
-    EXPECT_EQ(HorizontalUnitsToPixels(366, base), 641);
+    const DialogBaseUnits base{6, 13};
+    // 77 * 6 / 4 = 115.5, 27 * 13 / 8 = 43.875, 203 * 6 / 4 = 304.5, 188 * 13 / 8 = 305.5
+    EXPECT_EQ(DialogRectToPixels(77, 27, 203, 188, base), (PixelRect{116, 44, 305, 306}));
+    EXPECT_EQ(HorizontalUnitsToPixels(366, base), 549);
     EXPECT_EQ(VerticalUnitsToPixels(245, base), 398);
 }
 

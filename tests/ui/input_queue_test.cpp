@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +39,23 @@ struct FieldWindow {
     }
     QWidget window;
     QLineEdit* field = nullptr;
+};
+
+// A window with two buttons side by side, apart from each other.
+struct ButtonWindow {
+    ButtonWindow()
+    {
+        window.resize(300, 100);
+        first = new QPushButton(QStringLiteral("First"), &window);
+        first->setGeometry(10, 10, 100, 30);
+        second = new QPushButton(QStringLiteral("Second"), &window);
+        second->setGeometry(190, 10, 100, 30);
+        window.show();
+    }
+    QPoint Centre(const QPushButton* button) const { return button->geometry().center(); }
+    QWidget window;
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
 };
 
 } // namespace
@@ -100,6 +119,31 @@ private slots:
         // Once nothing is held, input goes straight through again.
         QTest::keyClick(dialog.field, Qt::Key_C);
         QCOMPARE(dialog.field->text(), QStringLiteral("abc"));
+    }
+
+    void heldPressKeepsItsPlaceWhileThePointerMovesOn()
+    {
+        // Qt keeps one record of the pointer and lets each mouse event share
+        // it, so the next event the window system reports rewrites the
+        // positions of one that is still held.
+        ButtonWindow dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog.window));
+        QWindow* window = dialog.window.windowHandle();
+        QSignalSpy clicked(dialog.first, &QPushButton::clicked);
+        InputQueue queue(dialog.window);
+
+        // A press on the first button arrives while the pass looks.
+        QTimer::singleShot(0, window, [&] {
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, dialog.Centre(dialog.first));
+        });
+        QVERIFY(queue.Collect());
+        // The pointer wanders over the second button and comes back to release.
+        QTest::mouseMove(window, dialog.Centre(dialog.second));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, dialog.Centre(dialog.first));
+        QCOMPARE(clicked.count(), 0);
+
+        DeliverAll(queue);
+        QCOMPARE(clicked.count(), 1);
     }
 
     void inputForADeletedControlIsDropped()

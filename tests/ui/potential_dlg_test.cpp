@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -38,6 +40,9 @@ using potential::ui::CanvasWidget;
 using potential::ui::CPotentialDlg;
 
 namespace {
+
+constexpr QRgb White = 0xFFFFFFFFu;
+constexpr QRgb Nothing = 0x00000000u;
 
 // What a message box showed before the answerer pressed its OK button.
 struct SeenBox {
@@ -134,11 +139,31 @@ void QueueKey(QWidget* dialog, int key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
 }
 
+// The last pixel column that a line of text inks when drawn from x = 0, as a
+// label draws it; -1 for a line that inks nothing. The advance can be wider:
+// it counts the space after the last letter.
+int LastInkedColumn(const QFont& font, const QString& line)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(line) + metrics.height(), metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(0, metrics.ascent(), line);
+    painter.end();
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != White)
+                return x;
+    return -1;
+}
+
 // The core's grey levels for a canvas of this size, row after row.
 std::vector<std::uint8_t> CoreLevels(const ParameterSet& parameters, QSize size)
 {
     const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, ClassifySources(parameters), size.width(), size.height());
+        MakePixelPipeline(parameters, size.width(), size.height());
     std::vector<std::uint8_t> levels;
     levels.reserve(static_cast<std::size_t>(size.width() * size.height()));
     for (int y = 0; y < size.height(); ++y) {
@@ -176,9 +201,6 @@ bool RowsAre(const QImage& picture, int firstRow, int endRow, QRgb expected)
                 return false;
     return true;
 }
-
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Nothing = 0x00000000u;
 
 // Tracks how deeply Calculate commands nest and how many began.
 struct PassCounter {
@@ -219,6 +241,7 @@ private slots:
 
     void startUpShowsTheDefaults();
     void templateLayout();
+    void templateSizeForItsFont();
     void noLabelOrButtonTextIsClipped();
     void tabOrder();
     void windowIcon();
@@ -340,6 +363,23 @@ void PotentialDlgTest::templateLayout()
     QVERIFY(std::abs((frame.top() - area.top()) - (area.bottom() - frame.bottom())) <= 1);
 }
 
+void PotentialDlgTest::templateSizeForItsFont()
+{
+    // The font the template was drawn for makes the canvas square, like the
+    // default view. Also run with QT_SCALE_FACTOR=2: the same layout in
+    // logical pixels, twice as many device pixels.
+    ShowDialog();
+    QCOMPARE(QFontInfo(m_dialog->font()).family(), QStringLiteral("DejaVu Sans Condensed"));
+    QCOMPARE(m_dialog->BaseUnits().width, 6);
+    QCOMPARE(m_dialog->BaseUnits().height, 13);
+    QCOMPARE(m_dialog->size(), QSize(549, 398));
+    CanvasWidget* canvas = Canvas(*m_dialog);
+    QCOMPARE(canvas->size(), QSize(305, 306));
+    const qreal scale = m_dialog->devicePixelRatioF();
+    QCOMPARE(canvas->PictureSize(), (QSizeF(305, 306) * scale).toSize());
+    QCOMPARE(m_dialog->grab().toImage().size(), (QSizeF(549, 398) * scale).toSize());
+}
+
 void PotentialDlgTest::noLabelOrButtonTextIsClipped()
 {
     ShowDialog();
@@ -347,7 +387,7 @@ void PotentialDlgTest::noLabelOrButtonTextIsClipped()
         const QFontMetrics metrics(label->font());
         const QStringList lines = QString(label->text()).remove(QLatin1Char('&')).split(QLatin1Char('\n'));
         for (const QString& line : lines)
-            QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+            QVERIFY2(LastInkedColumn(label->font(), line) < label->width(), qPrintable(line));
         QVERIFY2(metrics.height() * lines.size() <= label->height(), qPrintable(label->text()));
     }
     for (const QPushButton* button : m_dialog->findChildren<QPushButton*>()) {

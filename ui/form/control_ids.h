@@ -3,7 +3,6 @@
 namespace potential::form {
 
 // Identifiers of the dialog template's controls.
-inline constexpr int IDD_POTENTIAL_DIALOG = 102;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_LEFT = 1000;

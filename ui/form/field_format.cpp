@@ -1,5 +1,7 @@
 #include "data_exchange.h"
 
+#include "core/number_text.h"
+
 #include <charconv>
 #include <system_error>
 
@@ -10,7 +12,7 @@ namespace {
 // Significant digits a real field shows.
 constexpr int RealFieldPrecision = 15;
 
-// Room for the longest "%.15g" text, "-1.23456789012345e-308", and any uint64.
+// Room for the longest "%.15g" text, "-1.23456789012345e-308".
 constexpr std::size_t FormatBufferSize = 32;
 
 // Puts the two bounds in place of "%1" and "%2".
@@ -42,11 +44,7 @@ std::string FormatRealField(double value)
 
 std::string FormatUnsignedField(std::uint64_t value)
 {
-    char buffer[FormatBufferSize];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc{})
-        return {};
-    return std::string(buffer, end);
+    return IntegerText(value);
 }
 
 std::string RealRangeMessage(double minimum, double maximum)

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "core/number_text.h"
+
 #include <cstddef>
 #include <string_view>
 
 namespace potential::form {
-
-// The only white space the field scans skip, whatever the locale says.
-constexpr bool IsFieldBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first `count` characters of a UTF-8 field text. A field reads a fixed
 // number of characters, not bytes, so the cut never splits a multi-byte

@@ -19,21 +19,19 @@ std::optional<double> ScanRealField(std::string_view text)
 {
     const std::string_view field = LeadingCharacters(text, RealFieldCharacters);
 
-    std::size_t start = 0;
-    while (start < field.size() && IsFieldBlank(field[start]))
-        ++start;
+    const std::size_t start = LeadingBlanks(field);
     std::size_t bodyStart = start;
-    if (bodyStart < field.size() && (field[bodyStart] == '+' || field[bodyStart] == '-'))
+    if (bodyStart < field.size() && IsSign(field[bodyStart]))
         ++bodyStart;
 
     const std::string_view body = field.substr(bodyStart, RealScanWidth);
     std::size_t i = 0;
     bool anyDigit = false;
-    for (; i < body.size() && IsDecimalDigit(body[i]); ++i)
+    for (; i < body.size() && IsDigit(body[i]); ++i)
         anyDigit = true;
     if (i < body.size() && body[i] == '.') {
         ++i;
-        for (; i < body.size() && IsDecimalDigit(body[i]); ++i)
+        for (; i < body.size() && IsDigit(body[i]); ++i)
             anyDigit = true;
     }
     if (!anyDigit)
@@ -42,9 +40,9 @@ std::optional<double> ScanRealField(std::string_view text)
     // Only "e" and "E" start an exponent here, and it may end without digits.
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
         ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+        if (i < body.size() && IsSign(body[i]))
             ++i;
-        while (i < body.size() && IsDecimalDigit(body[i]))
+        while (i < body.size() && IsDigit(body[i]))
             ++i;
     }
     return DecimalToDouble(field.substr(start, bodyStart - start + i));

@@ -15,11 +15,9 @@ std::optional<std::uint32_t> ScanUnsignedField(std::string_view text)
 {
     const std::string_view field = LeadingCharacters(text, UnsignedFieldCharacters);
 
-    std::size_t i = 0;
-    while (i < field.size() && IsFieldBlank(field[i]))
-        ++i;
+    std::size_t i = LeadingBlanks(field);
     bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    if (i < field.size() && IsSign(field[i])) {
         negative = field[i] == '-';
         ++i;
     }
@@ -28,7 +26,7 @@ std::optional<std::uint32_t> ScanUnsignedField(std::string_view text)
     // field is what rejects a value that is too large.
     std::uint32_t value = 0;
     bool anyDigit = false;
-    for (; i < field.size() && IsDecimalDigit(field[i]); ++i) {
+    for (; i < field.size() && IsDigit(field[i]); ++i) {
         value = value * 10u + static_cast<std::uint32_t>(field[i] - '0');
         anyDigit = true;
     }

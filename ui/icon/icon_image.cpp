@@ -29,7 +29,7 @@ PixelPipeline IconPipeline(int samplesAcross)
     parameters.m_top = ViewTop;
     parameters.m_maxIter = IconMaxIter;
     parameters.m_intensity = IconIntensity;
-    return MakePixelPipeline(parameters, ClassifySources(parameters), samplesAcross, samplesAcross);
+    return MakePixelPipeline(parameters, samplesAcross, samplesAcross);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#!/bin/sh
+# The whole potential-render run, from start to exit with the PNG written,
+# for the pictures users make: each case RUNS times (default 5), the median
+# wall time printed. Given a second program (another build), the two run in
+# turn, case by case, and the last column is the first's median over the
+# second's.
+#
+#   bench/whole_program.sh build/tools/potential-render [OTHER_BUILD/tools/potential-render]
+#
+# Run it on a quiet machine: another busy process moves every figure.
+set -eu
+export LC_ALL=C
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 PROGRAM [BASELINE_PROGRAM]" >&2
+    exit 2
+fi
+program=$1
+baseline=${2:-}
+runs=${RUNS:-5}
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT INT TERM
+
+# name, then the options; the names are those the README quotes.
+cases() {
+    cat <<'EOF'
+default_8000x8000_limit96 --size 8000x8000
+default_4096x4096_limit32767 --size 4096x4096 --maxiter 32767
+inside_1024x1024_limit32767 --size 1024x1024 --maxiter 32767 --left -0.1 --right 0.1 --bottom -0.1 --top 0.1
+default_1024x1024_limit4 --size 1024x1024 --maxiter 4
+default_64x64_limit96 --size 64x64
+julia_1024x1024_limit1000 --size 1024x1024 --maxiter 1000 --zr r --zi i --cr -0.8 --ci 0.156 --left -1.6 --right 1.6 --bottom -1.6 --top 1.6
+EOF
+}
+
+# Seconds one run takes, to the microsecond.
+seconds() {
+    start=$(date +%s%N)
+    "$@" -q -o "$folder/picture.png"
+    end=$(date +%s%N)
+    awk -v us=$(((end - start) / 1000)) 'BEGIN { printf "%.6f\n", us / 1e6 }'
+}
+
+median() {
+    sort -g | awk '{ value[NR] = $1 } END { if (NR % 2) print value[(NR + 1) / 2]; else print (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
+}
+
+if [ -n "$baseline" ]; then
+    printf '%-30s %12s %12s %8s\n' case seconds baseline ratio
+else
+    printf '%-30s %12s\n' case seconds
+fi
+cases | while read -r name options; do
+    : >"$folder/a"
+    : >"$folder/b"
+    run=0
+    while [ "$run" -lt "$runs" ]; do
+        # shellcheck disable=SC2086 # the options are words
+        seconds "$program" $options >>"$folder/a"
+        if [ -n "$baseline" ]; then
+            # shellcheck disable=SC2086
+            seconds "$baseline" $options >>"$folder/b"
+        fi
+        run=$((run + 1))
+    done
+    a=$(median <"$folder/a")
+    if [ -n "$baseline" ]; then
+        b=$(median <"$folder/b")
+        printf '%-30s %12.3f %12.3f %8.3f\n' "$name" "$a" "$b" "$(echo "$a $b" | awk '{ print $1 / $2 }')"
+    else
+        printf '%-30s %12.3f\n' "$name" "$a"
+    fi
+done

@@ -1,0 +1,378 @@
+// potential-render's pictures that carry their parameters, --from, and frame
+// sequences, seen from outside: files, bytes, messages and exit status.
+
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace potential::program_run {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string RenderProgram = POTENTIAL_RENDER_PATH;
+const std::string GnuParallel = POTENTIAL_GNU_PARALLEL_PATH;
+const std::string Identify = POTENTIAL_IDENTIFY_PATH;
+
+// The text chunks of a PNG, read from its bytes: keyword and text of every
+// tEXt and uncompressed iTXt chunk, in file order.
+std::vector<std::pair<std::string, std::string>> TextChunks(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    const auto number = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::size_t length = number(at);
+        const std::string type = bytes.substr(at + 4, 4);
+        const std::string data = bytes.substr(at + 8, length);
+        const std::size_t nul = data.find('\0');
+        if (type == "tEXt") {
+            texts.emplace_back(data.substr(0, nul), data.substr(nul + 1));
+        } else if (type == "iTXt") {
+            // Compression flag and method, then language and translated keyword.
+            EXPECT_EQ(data[nul + 1], 0) << "compressed iTXt";
+            const std::size_t language = data.find('\0', nul + 3);
+            const std::size_t translated = data.find('\0', language + 1);
+            texts.emplace_back(data.substr(0, nul), data.substr(translated + 1));
+        }
+        at += 12 + length;
+    }
+    return texts;
+}
+
+std::string TextOf(const std::vector<std::pair<std::string, std::string>>& texts, const std::string& keyword)
+{
+    for (const auto& [key, text] : texts) {
+        if (key == keyword)
+            return text;
+    }
+    return "(missing)";
+}
+
+class FramesProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "potential-frames-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string PathIn(const std::string& name) const { return (m_folder / name).string(); }
+
+    // Every file under the folder with its bytes, by path below it.
+    std::map<std::string, std::string> Files(const std::string& below = "") const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_folder / below)) {
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), m_folder / below).string()] = *ReadFile(entry.path().string());
+        }
+        return files;
+    }
+
+    std::string Bytes(const std::string& name) const { return ReadFile(PathIn(name)).value_or(""); }
+
+    void Run(std::vector<std::string> arguments)
+    {
+        arguments.push_back("--quiet");
+        const ProgramResult result = RunProgram(RenderProgram, arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_EQ(result.standardError, "");
+    }
+
+    fs::path m_folder;
+};
+
+// A zoom towards -0.75+0.1i while the constant moves and the limit grows.
+const std::vector<std::string> Zoom = {"--size", "48x32", "--frames", "6", "--to-left", "-0.8", "--to-right",
+                                       "-0.7", "--to-bottom", "0.05", "--to-top", "0.15", "--to-maxiter", "300",
+                                       "--zr", "0", "--zi", "0.01", "--to-zi", "-0.02"};
+
+std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more)
+{
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+TEST_F(FramesProgramTest, APictureCarriesItsTextsOnceAndACommandThatRemakesIt)
+{
+    const std::vector<std::string> view = {"--size", "40x30", "--cr", "0.25 \xe2\x82\xac", "--radius", "1e3",
+                                           "--left", "-2", "--top", " 1.5"};
+    Run(With(view, {"-o", PathIn("it's.png")}));
+    const std::string bytes = Bytes("it's.png");
+    const auto texts = TextChunks(bytes);
+
+    const std::map<std::string, std::string> expected = {
+        {"potential:top", " 1.5"}, {"potential:left", "-2"}, {"potential:right", "2.1"}, {"potential:bottom", "-2.1"},
+        {"potential:zr", "0"}, {"potential:zi", "0"}, {"potential:cr", "0.25 \xe2\x82\xac"}, {"potential:ci", "i"},
+        {"potential:radius", "1e3"}, {"potential:maxiter", "96"}, {"potential:intensity", "200"},
+        {"potential:size", "40x30"}, {"Software", "potential-render 1.0.0.1"},
+        {"Comment", "potential-render --top ' 1.5' --left -2 --right 2.1 --bottom -2.1 --zr 0 --zi 0 "
+                    "--cr '0.25 \xe2\x82\xac' --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
+                    "-o -"}};
+    std::map<std::string, std::string> found;
+    for (const auto& [keyword, text] : texts)
+        EXPECT_TRUE(found.emplace(keyword, text).second) << "twice: " << keyword;
+    EXPECT_EQ(found, expected);
+    // Only a text beyond Latin-1 goes into an international chunk.
+    EXPECT_NE(bytes.find("iTXtpotential:cr"), std::string::npos);
+    EXPECT_NE(bytes.find("tEXtpotential:top"), std::string::npos);
+
+    // The comment run by a shell writes the same bytes.
+    const ProgramResult shell = RunProgram(
+        "/bin/sh", {"-c", RenderProgram.substr(0, RenderProgram.rfind('/') + 1) + TextOf(texts, "Comment")});
+    ASSERT_EQ(shell.exitCode, 0) << shell.standardError;
+    EXPECT_TRUE(shell.standardOutput == bytes);
+
+    if (Identify.empty())
+        return;
+    const ProgramResult shown = RunProgram(Identify, {"-verbose", PathIn("it's.png")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.standardError;
+    for (const char* line : {"potential:top:  1.5\n", "potential:left: -2\n", "potential:size: 40x30\n",
+                             "Software: potential-render 1.0.0.1\n", "potential:radius: 1e3\n"}) {
+        const std::size_t at = shown.standardOutput.find(line);
+        EXPECT_NE(at, std::string::npos) << line << shown.standardOutput;
+        EXPECT_EQ(shown.standardOutput.find(line, at + 1), std::string::npos) << "twice: " << line;
+    }
+}
+
+TEST_F(FramesProgramTest, FromTakesThePictureAndTheCommandLineOverrides)
+{
+    Run({"--size", "30x20", "--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "-o", PathIn("small.png")});
+    fs::create_directory(PathIn("b"));
+    Run({"--from", PathIn("small.png"), "-o", PathIn("b/small.png")});
+    EXPECT_EQ(Bytes("b/small.png"), Bytes("small.png"));
+
+    Run({"--from", PathIn("small.png"), "--size", "60x40", "--maxiter", "200", "-o", PathIn("big.png")});
+    Run({"--size", "60x40", "--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "--maxiter", "200", "-o",
+         PathIn("b/big.png")});
+    EXPECT_EQ(Bytes("big.png"), Bytes("b/big.png"));
+    EXPECT_EQ(DecodeGreyPng(Bytes("big.png"))->width, 60);
+}
+
+// A PNG made by another program: no texts of ours.
+void WriteForeignPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 2;
+    image.format = PNG_FORMAT_GRAY;
+    const std::uint8_t pixels[4] = {0, 64, 128, 255};
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr));
+}
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST_F(FramesProgramTest, BadInputIsRefusedWithExit2AndNothingWritten)
+{
+    fs::create_directory(PathIn("in"));
+    WriteForeignPng(PathIn("in/foreign.png"));
+    std::ofstream(PathIn("in/text.png")) << "not a picture\n";
+    Run({"--size", "4x4", "--top", "1e999", "-o", PathIn("in/infinite.png")});
+    const std::string out = PathIn("out/f-%03d.png");
+    fs::create_directory(PathIn("out"));
+
+    const RefusedCase cases[] = {
+        {{"--from", PathIn("in/foreign.png"), "-o", PathIn("out/x.png")},
+         "'" + PathIn("in/foreign.png") + "' does not hold the parameters of a potential-render picture (no valid "
+                                          "potential:top text)"},
+        {{"--from", PathIn("in/text.png"), "-o", PathIn("out/x.png")}, "'" + PathIn("in/text.png") + "' is not a PNG file"},
+        {{"--from", PathIn("in/none.png"), "-o", PathIn("out/x.png")},
+         "cannot read '" + PathIn("in/none.png") + "': No such file or directory"},
+        {{"--from", PathIn("in/infinite.png"), "--frames", "3", "--to-top", "1", "-o", out},
+         "--bottom and --top: to zoom, the distance between them must be finite, not zero, and of the same sign at "
+         "both ends of the sequence"},
+        {{"--from", PathIn("in/infinite.png"), "--maxiter", "3", "-o", PathIn("out/x.png")},
+         "--maxiter: Please enter an integer between 4 and 32767."},
+        {{"--frames", "3", "--to-radius", "1", "-o", out}, "--to-radius: Please enter a number between 2 and 1000000000."},
+        {{"--frames", "3", "--to-cr", "0.3", "-o", out},
+         "--cr: a source that is r or i must be the same letter at both ends of the sequence"},
+        {{"--frames", "3", "-o", PathIn("out/f.png")},
+         "the output pattern has no integer field (give one integer field for the frame number, like frame-%05d.png)"},
+        {{"--frames", "3", "-o", PathIn("out/%d-%d.png")},
+         "the output pattern has more than one integer field (give one integer field for the frame number, like "
+         "frame-%05d.png)"},
+        {{"--frames", "3", "-o", PathIn("out/%s-%d.png")},
+         "the output pattern has a field '%s' that is not an integer field (give one integer field for the frame "
+         "number, like frame-%05d.png)"},
+        {{"--frames", "3", "--frame-range", "2-3", "-o", out},
+         "frame range 2-3 is outside the sequence, whose frames are 0-2"},
+        {{"--frames", "3", "--y4m", "-o", PathIn("out/video.y4m")},
+         "--y4m writes a video stream to standard output only: give -o - and pipe it on"},
+        {{"--frames", "3", "-o", "-"}, "a sequence goes to standard output only as a video stream: add --y4m"},
+        {{"--frames", "3", "--size", "8x8", "--to-size", "16x16", "-o", out},
+         "all frames of a sequence have the same size: --to-size 16x16 differs from 8x8"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ProgramResult result = RunProgram(RenderProgram, c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.message + "\n");
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_TRUE(fs::is_empty(PathIn("out")));
+    }
+
+    const RefusedCase usage[] = {
+        {{"--to-top", "1", "-o", out}, "option '--to-top' needs --frames N: it gives the last frame of a sequence"},
+        {{"--frame-range", "0-1", "-o", out}, "option '--frame-range' needs --frames N"},
+        {{"--y4m", "-o", "-"}, "option '--y4m' needs --frames N"},
+        {{"--frames", "1", "-o", out}, "invalid frame count '1' (expected a whole number from 2 to 1000000000)"},
+        {{"--frames", "3", "--frame-range", "2-1", "-o", out},
+         "invalid frame range '2-1' (expected A-B, first and last frame numbered from 0, A not above B)"},
+        {{"--to-bogus", "1", "-o", out}, "unknown option '--to-bogus'"},
+    };
+    for (const RefusedCase& c : usage) {
+        SCOPED_TRACE(c.message);
+        const ProgramResult result = RunProgram(RenderProgram, c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError,
+                  "potential-render: " + c.message + "\nTry 'potential-render --help' for more information.\n");
+        EXPECT_TRUE(fs::is_empty(PathIn("out")));
+    }
+}
+
+TEST_F(FramesProgramTest, EndFramesAreTheGivenPicturesAndAnyFrameRemakesAlone)
+{
+    fs::create_directory(PathIn("seq"));
+    fs::create_directory(PathIn("alone"));
+    Run(With(Zoom, {"-o", PathIn("seq/f-%03d.png")}));
+    const std::map<std::string, std::string> frames = Files("seq");
+    ASSERT_EQ(frames.size(), 6u);
+    for (const char* name : {"f-000.png", "f-001.png", "f-002.png", "f-003.png", "f-004.png", "f-005.png"})
+        EXPECT_EQ(frames.count(name), 1u) << name;
+
+    // The first and last frames are the pictures of the texts as given.
+    Run({"--size", "48x32", "--zr", "0", "--zi", "0.01", "-o", PathIn("alone/f-000.png")});
+    Run({"--size", "48x32", "--left", "-0.8", "--right", "-0.7", "--bottom", "0.05", "--top", "0.15", "--maxiter",
+         "300", "--zr", "0", "--zi", "-0.02", "-o", PathIn("alone/f-005.png")});
+    EXPECT_EQ(Bytes("alone/f-000.png"), frames.at("f-000.png"));
+    EXPECT_EQ(Bytes("alone/f-005.png"), frames.at("f-005.png"));
+
+    // A middle frame carries its own texts and is made again from them alone.
+    const auto texts = TextChunks(frames.at("f-002.png"));
+    EXPECT_EQ(TextOf(texts, "potential:maxiter"), "178"); // 96 + 2/5 of 204 = 177.6
+    EXPECT_EQ(TextOf(texts, "potential:zi"), "-0.002");
+    Run({"--from", PathIn("seq/f-002.png"), "-o", PathIn("alone/f-002.png")});
+    EXPECT_EQ(Bytes("alone/f-002.png"), frames.at("f-002.png"));
+}
+
+TEST_F(FramesProgramTest, RangesThroughGnuParallelMakeTheSameFilesAsTheWholeRun)
+{
+    ASSERT_FALSE(GnuParallel.empty()) << "GNU parallel is missing; scripts/install-deps.sh installs it";
+    fs::create_directory(PathIn("whole"));
+    fs::create_directory(PathIn("pieces"));
+    Run(With(Zoom, {"-o", PathIn("whole/frame-%05d.png")}));
+
+    std::vector<std::string> arguments = {"--will-cite", "--halt", "now,fail=1", RenderProgram};
+    arguments.insert(arguments.end(), Zoom.begin(), Zoom.end());
+    arguments.insert(arguments.end(), {"--quiet", "--frame-range", "{}", "-o", PathIn("pieces/frame-%05d.png"),
+                                       ":::", "0-3", "4-5"});
+    const ProgramResult result = RunProgram(GnuParallel, arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+
+    const std::map<std::string, std::string> whole = Files("whole");
+    EXPECT_EQ(whole.size(), 6u);
+    EXPECT_TRUE(whole == Files("pieces"));
+}
+
+TEST_F(FramesProgramTest, VideoStreamHoldsTheFramesPixels)
+{
+    fs::create_directory(PathIn("seq"));
+    Run(With(Zoom, {"-o", PathIn("seq/f-%d.png")}));
+    const ProgramResult video = RunProgram(RenderProgram, With(Zoom, {"--y4m", "-o", "-", "--frame-range", "1-3"}));
+    ASSERT_EQ(video.exitCode, 0) << video.standardError;
+
+    const std::string header = "YUV4MPEG2 W48 H32 F25:1 Ip A1:1 Cmono\n";
+    std::string expected = header;
+    for (int frame = 1; frame <= 3; ++frame) {
+        const std::optional<GreyImage> image = DecodeGreyPng(Bytes("seq/f-" + std::to_string(frame) + ".png"));
+        ASSERT_TRUE(image.has_value());
+        expected += "FRAME\n";
+        expected.append(image->levels.begin(), image->levels.end());
+    }
+    EXPECT_TRUE(video.standardOutput == expected) << video.standardOutput.substr(0, header.size());
+
+    const std::string command = RenderProgram + " --frames 2 --size 4x4 --y4m -o -";
+    const ProgramResult terminal = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+    EXPECT_EQ(terminal.exitCode, 2);
+    EXPECT_NE(terminal.standardOutput.find("standard output is a terminal"), std::string::npos)
+        << terminal.standardOutput;
+    EXPECT_EQ(terminal.standardOutput.find("YUV4MPEG2"), std::string::npos);
+}
+
+TEST_F(FramesProgramTest, ProgressCountsFramesAndRows)
+{
+    const std::string command =
+        RenderProgram + " --size 16x8 --frames 3 --to-maxiter 50 -o " + PathIn("f-%d.png");
+    const ProgramResult shown = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.standardOutput;
+    EXPECT_NE(shown.standardOutput.find("frame 1/3  [          "), std::string::npos) << shown.standardOutput;
+    EXPECT_NE(shown.standardOutput.find("frame 3/3  [####################]  24/24 rows  100%"), std::string::npos)
+        << shown.standardOutput;
+}
+
+// Sets an environment variable for the children a test starts.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* previous = std::getenv(name))
+            m_previous = previous;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_previous)
+            ::setenv(m_name, m_previous->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
+{
+    // In a sanitizer build, AddressSanitizer would hold every frame's freed
+    // buffers back for a while and so count them all; let it free at once.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const ScopedEnvironment noQuarantine(
+        "ASAN_OPTIONS", (asanOptions ? std::string(asanOptions) + ":" : std::string()) + "quarantine_size_mb=0");
+    const auto peak = [this](const char* frames) {
+        const ProgramResult result =
+            RunProgram(RenderProgram, {"--size", "20000x32", "--cr", "1e10", "--ci", "0", "--frames", frames,
+                                       "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        return result.maxResidentKilobytes;
+    };
+    const long fewFrames = peak("2");
+    const long manyFrames = peak("12");
+    EXPECT_LT(manyFrames - fewFrames, 4 * 1024) << fewFrames << " kB vs " << manyFrames << " kB";
+}
+
+} // namespace
+} // namespace potential::program_run
