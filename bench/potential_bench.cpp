@@ -2,10 +2,11 @@
 // plain scalar loop on one core, then the vector kernel on one core and on
 // every core. Each fast run is checked against the scalar picture.
 //
-// Columns: "Giter/s" counts the iterations actually performed (counted once,
-// in a separate untimed run); "vs_scalar" is the speedup over the scalar
-// loop on one core; "vs_1_thread" the speedup of the threaded run over the
-// vector kernel on one core.
+// Columns: "Giter/s" counts the iterations the plain loop performs (counted
+// once, in a separate untimed run; the vector kernel skips the repeats of
+// orbits that cycle, so its rate can exceed what the arithmetic allows);
+// "vs_scalar" is the speedup over the scalar loop on one core; "vs_1_thread"
+// the speedup of the threaded run over the vector kernel on one core.
 
 #include "core/band_loop.h"
 #include "core/band_renderer.h"
@@ -64,6 +65,12 @@ ParameterSet InsideView()
     return PlaneView(-0.45, 0.15, -0.3, 0.3, 32767);
 }
 
+// Around 0, where every orbit settles on a fixed point or a short cycle.
+ParameterSet NearZeroView()
+{
+    return PlaneView(-0.1, 0.1, -0.1, 0.1, 32767);
+}
+
 const std::vector<BenchCase>& Cases()
 {
     static const std::vector<BenchCase> cases = {
@@ -73,6 +80,9 @@ const std::vector<BenchCase>& Cases()
         {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
         {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
         {"inside_256x256_limit32767", InsideView(), 256, 256},
+        {"near_zero_128x128_limit32767", NearZeroView(), 128, 128},
+        {"default_8000x512_limit96", DefaultView(96), 8000, 512},
+        {"default_64x64_limit4", DefaultView(4), 64, 64},
     };
     return cases;
 }

@@ -1,6 +1,7 @@
 #include "parallel_band_renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace potential {
@@ -8,17 +9,35 @@ namespace potential {
 namespace {
 
 // Pixels a thread takes from a band at a time: small enough that the threads
-// end a band together, large enough that taking them costs nothing.
-constexpr int LongestRun = 64;
+// end a band together, large enough that taking them costs nothing. Runs are
+// whole cache lines of the levels, so no two threads write into one line;
+// runs of 64 pixels measured 1.27 times one thread on two cores at limit 96,
+// runs of 1024 1.8 times.
+constexpr PixelIndex PixelsPerLine = CacheLineBytes;
+constexpr PixelIndex LongestRun = 16 * PixelsPerLine;
 // Runs per thread below which a band is cut finer, so that even a narrow
 // band is shared.
-constexpr int RunsPerThread = 8;
+constexpr PixelIndex RunsPerThread = 8;
 
 int HelperCount(int threadCount)
 {
     if (threadCount <= 0)
         threadCount = static_cast<int>(std::thread::hardware_concurrency());
     return std::max(threadCount, 1) - 1;
+}
+
+PixelIndex RunLength(PixelIndex pixelCount, int threadCount)
+{
+    const PixelIndex share = pixelCount / (PixelIndex{threadCount} * RunsPerThread);
+    return std::clamp((share + PixelsPerLine - 1) / PixelsPerLine * PixelsPerLine, PixelsPerLine, LongestRun);
+}
+
+// Pixels before the first cache line boundary of the levels: the first run,
+// after which every run starts a line.
+PixelIndex PixelsToLineStart(const std::uint8_t* levels)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(levels);
+    return static_cast<PixelIndex>((CacheLineBytes - address % CacheLineBytes) % CacheLineBytes);
 }
 
 struct Job {
@@ -48,11 +67,10 @@ void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRo
 void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                                       const BandOutputs& outputs)
 {
-    const int pixelCount = pipeline.plane.width * rowCount;
+    const PixelIndex pixelCount = BandPixelCount(pipeline.plane.width, rowCount);
     if (pixelCount <= 0)
         return;
-    const int runLength = std::clamp(pixelCount / (ThreadCount() * RunsPerThread), 1, LongestRun);
-    PixelQueue queue(pixelCount, runLength);
+    PixelQueue queue(pixelCount, RunLength(pixelCount, ThreadCount()), PixelsToLineStart(outputs.levels.data()));
     const BandWork work{pipeline, firstRow, outputs, queue};
     Job job{m_target.kernel, &work};
     m_pool.RunOnAll(&RunJob, &job);

@@ -5,15 +5,10 @@
 namespace potential {
 
 namespace {
-// Below this square of the last real part the orbit counts as sitting on the
-// imaginary axis and the potential is taken as 0 (also avoids log10(0)).
-constexpr double RealPartGuard = 0.000001;
-
 // The divisor is 2^n written as exp(n * 0.6931471805599453). For every counter
 // but one that is the power of two itself, which ldexp makes exactly; at
 // n = 1024 the power of two overflows, while the product is just below ln 2^1024
 // and exp of it is this largest-but-a-few finite double.
-constexpr std::int32_t LastFiniteDivisorCounter = 1024;
 constexpr double LastFiniteDivisor = 0x1.fffffffffff2ap+1023; // 1.7976931348622732e308
 
 double PowerOfTwoDivisor(std::int32_t n)

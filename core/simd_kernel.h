@@ -3,6 +3,7 @@
 #include "pixel_pipeline.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -10,24 +11,43 @@
 
 namespace potential {
 
+// Bytes that one core owns at a time. Two threads writing into the same line
+// take it from each other on every write, however far apart their bytes are.
+constexpr std::size_t CacheLineBytes = 64;
+
+// Pixels of a band: a band of 32 rows of a very wide canvas has more than an
+// int can count.
+using PixelIndex = std::int64_t;
+
+// Pixels in rowCount rows of width pixels, without overflow for any two ints.
+constexpr PixelIndex BandPixelCount(int width, int rowCount)
+{
+    return PixelIndex{width} * PixelIndex{rowCount};
+}
+
 // Hands out the pixels of one band in runs of consecutive indices, to as many
-// threads as ask at once.
+// threads as ask at once. Every run but the first starts at a multiple of
+// runLength after firstRunLength, so runs of whole cache lines of the output
+// stay whole lines.
 class PixelQueue {
 public:
     struct Run {
-        int begin = 0;
-        int end = 0;
+        PixelIndex begin = 0;
+        PixelIndex end = 0;
     };
 
-    PixelQueue(int pixelCount, int runLength);
+    PixelQueue(PixelIndex pixelCount, PixelIndex runLength, PixelIndex firstRunLength = 0);
 
     // The next run nobody has taken yet; empty (begin == end) once all are gone.
     Run Take();
 
 private:
-    std::atomic<int> m_next{0};
-    const int m_pixelCount;
-    const int m_runLength;
+    // The counter every taker writes has a line of its own; the constants
+    // read with it sit on another, never written after construction.
+    alignas(CacheLineBytes) std::atomic<PixelIndex> m_next{0};
+    alignas(CacheLineBytes) const PixelIndex m_pixelCount;
+    const PixelIndex m_runLength;
+    const PixelIndex m_firstRunLength;
 };
 
 // What a kernel writes for pixel i of a band: its grey level, and where the

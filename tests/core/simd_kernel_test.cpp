@@ -85,8 +85,12 @@ Picture ScalarPicture(const PixelPipeline& pipeline)
     return picture;
 }
 
+// Which outputs the fast path is asked for: the render pass wants levels
+// alone, which the kernel shades apart from the potentials.
+enum class Outputs { LevelsAndPotentials, LevelsOnly };
+
 // The fast path, asked for bands of bandRows rows as the render pass does.
-Picture FastPicture(ParallelBandRenderer& renderer, const PixelPipeline& pipeline, int bandRows)
+Picture FastPicture(ParallelBandRenderer& renderer, const PixelPipeline& pipeline, int bandRows, Outputs outputs)
 {
     const int width = pipeline.plane.width;
     const auto total = static_cast<std::size_t>(width) * static_cast<std::size_t>(pipeline.plane.height);
@@ -95,8 +99,9 @@ Picture FastPicture(ParallelBandRenderer& renderer, const PixelPipeline& pipelin
     RenderBands(
         renderer, pipeline, bandRows,
         [&](const Band& band) {
-            return BandOutputs{BandOf(std::span(picture.levels), band, width), {},
-                               BandOf(std::span(picture.potentials), band, width)};
+            const auto potentials = outputs == Outputs::LevelsOnly ? std::span<double>()
+                                                                   : BandOf(std::span(picture.potentials), band, width);
+            return BandOutputs{BandOf(std::span(picture.levels), band, width), {}, potentials};
         },
         [](const Band&, const BandOutputs&) { return true; });
     return picture;
@@ -108,10 +113,12 @@ bool SameDouble(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual, int width)
+testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual, int width, Outputs outputs)
 {
+    const bool potentialsToo = outputs == Outputs::LevelsAndPotentials;
     for (std::size_t i = 0; i < expected.levels.size(); ++i) {
-        if (expected.levels[i] != actual.levels[i] || !SameDouble(expected.potentials[i], actual.potentials[i])) {
+        if (expected.levels[i] != actual.levels[i] ||
+            (potentialsToo && !SameDouble(expected.potentials[i], actual.potentials[i]))) {
             return testing::AssertionFailure()
                    << "pixel (" << i % static_cast<std::size_t>(width) << ", " << i / static_cast<std::size_t>(width)
                    << "): scalar level " << int{expected.levels[i]} << " potential " << expected.potentials[i]
@@ -122,7 +129,8 @@ testing::AssertionResult SamePicture(const Picture& expected, const Picture& act
 }
 
 // Every supported instruction set on every thread count, against the scalar
-// loop, pixel for pixel.
+// loop, pixel for pixel: the levels and potentials together, and the levels
+// alone.
 void ExpectFastEqualsScalar(const std::vector<View>& views, int bandRows = 32)
 {
     const auto targets = SupportedSimdTargets();
@@ -132,9 +140,12 @@ void ExpectFastEqualsScalar(const std::vector<View>& views, int bandRows = 32)
         for (const SimdTarget& target : targets) {
             for (int threads : ThreadCounts) {
                 ParallelBandRenderer renderer(threads, target);
-                EXPECT_TRUE(SamePicture(expected, FastPicture(renderer, view.pipeline, bandRows),
-                                        view.pipeline.plane.width))
-                    << view.name << " on " << target.name << " with " << threads << " threads";
+                for (const Outputs outputs : {Outputs::LevelsAndPotentials, Outputs::LevelsOnly}) {
+                    EXPECT_TRUE(SamePicture(expected, FastPicture(renderer, view.pipeline, bandRows, outputs),
+                                            view.pipeline.plane.width, outputs))
+                        << view.name << " on " << target.name << " with " << threads << " threads"
+                        << (outputs == Outputs::LevelsOnly ? ", levels only" : "");
+                }
             }
         }
     }
@@ -227,43 +238,146 @@ TEST(SimdKernel, EqualsScalarOnCanvasesNarrowerThanVectorsAndOneRowBands)
     ExpectFastEqualsScalar(views, 1);
 }
 
-TEST(SimdKernel, EqualsScalarOnRandomViews)
-{
-    std::mt19937_64 random(20240611);
-    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution(low, high)(random); };
-    const auto integer = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+// Views of any slice, plane, radius, limit and intensity, drawn at random.
+class RandomViews {
+public:
+    explicit RandomViews(std::uint64_t seed) : m_random(seed) {}
+
+    // Limits from 4 to highestLimit; intensities of magnitude 10^lowest to
+    // 10^highest, one in six negative.
+    std::vector<View> Make(int count, double highestLimit, double lowestIntensityExponent,
+                           double highestIntensityExponent)
+    {
+        std::vector<View> views;
+        for (int i = 0; i < count; ++i) {
+            const int width = Integer(1, 48);
+            const int height = Integer(1, 40);
+            PixelPipeline pipeline;
+            for (Source& source : pipeline.sources)
+                source = AnySource();
+            const double span = std::pow(10.0, Uniform(-14.0, 1.0));
+            ParameterSet plane;
+            SetPlane(plane, Uniform(-2.0, 2.0), 0.0, Uniform(-2.0, 2.0), 0.0);
+            plane.m_right = plane.m_left + span;
+            plane.m_top = plane.m_bottom + span * Uniform(0.5, 2.0);
+            pipeline.plane = MakePlaneMapping(plane, width, height);
+            pipeline.radius = Integer(0, 4) == 0 ? 2.0 : std::pow(10.0, Uniform(std::log10(2.0), 9.0));
+            pipeline.maxIter =
+                static_cast<std::int32_t>(std::pow(10.0, Uniform(std::log10(4.0), std::log10(highestLimit))));
+            pipeline.intensity = std::pow(10.0, Uniform(lowestIntensityExponent, highestIntensityExponent)) *
+                                 (Integer(0, 5) == 0 ? -1.0 : 1.0);
+            views.push_back({"random view " + std::to_string(i), pipeline});
+        }
+        return views;
+    }
+
+private:
+    double Uniform(double low, double high) { return std::uniform_real_distribution(low, high)(m_random); }
+    int Integer(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
+
     // Mostly numbers of the usual size, sometimes of any size and either sign.
-    const auto anyNumber = [&]() {
-        if (integer(0, 3) != 0)
-            return uniform(-2.5, 2.5);
-        const double magnitude = std::pow(10.0, uniform(-320.0, 300.0));
-        return integer(0, 1) != 0 ? magnitude : -magnitude;
-    };
-    const auto anySource = [&]() -> Source {
-        switch (integer(0, 2)) {
+    double AnyNumber()
+    {
+        if (Integer(0, 3) != 0)
+            return Uniform(-2.5, 2.5);
+        const double magnitude = std::pow(10.0, Uniform(-320.0, 300.0));
+        return Integer(0, 1) != 0 ? magnitude : -magnitude;
+    }
+
+    Source AnySource()
+    {
+        switch (Integer(0, 2)) {
         case 0: return {SourceKind::Real, 0.0};
         case 1: return {SourceKind::Imag, 0.0};
-        default: return {SourceKind::Fixed, anyNumber()};
+        default: return {SourceKind::Fixed, AnyNumber()};
         }
-    };
+    }
 
+    std::mt19937_64 m_random;
+};
+
+TEST(SimdKernel, EqualsScalarOnRandomViews)
+{
+    ExpectFastEqualsScalar(RandomViews(20240611).Make(60, 700.0, -2.0, 4.0));
+}
+
+// The render pass asks for levels alone, and those the kernel shades with
+// approximate vector functions wherever that cannot change a level. Many
+// views, intensities up to the largest doubles (so that potentials of every
+// size meet the exponential in its whole range) and limits past the
+// counters where the divisor stops being exact.
+TEST(SimdKernel, ShadesLevelsAloneLikeScalarOnManyRandomViews)
+{
+    const auto targets = SupportedSimdTargets();
+    for (const View& view : RandomViews(77031).Make(400, 1500.0, -3.0, 308.0)) {
+        const Picture expected = ScalarPicture(view.pipeline);
+        for (const SimdTarget& target : targets) {
+            ParallelBandRenderer renderer(1, target);
+            EXPECT_TRUE(SamePicture(expected, FastPicture(renderer, view.pipeline, 32, Outputs::LevelsOnly),
+                                    view.pipeline.plane.width, Outputs::LevelsOnly))
+                << view.name << " on " << target.name << ", intensity " << view.pipeline.intensity << ", limit "
+                << view.pipeline.maxIter;
+        }
+    }
+}
+
+// Pixels inside the set end at the limit, so the limit is their counter: the
+// last counters of the vector shading, the one whose divisor is the finite
+// stand-in for 2^1024, and those where it is infinite, with intensities so
+// large that such potentials still shade away from white.
+TEST(SimdKernel, ShadesCountersAroundTheLastFiniteDivisorLikeScalar)
+{
     std::vector<View> views;
-    for (int i = 0; i < 60; ++i) {
-        const int width = integer(1, 48);
-        const int height = integer(1, 40);
-        PixelPipeline pipeline;
-        for (Source& source : pipeline.sources)
-            source = anySource();
-        const double span = std::pow(10.0, uniform(-14.0, 1.0));
-        ParameterSet plane;
-        SetPlane(plane, uniform(-2.0, 2.0), 0.0, uniform(-2.0, 2.0), 0.0);
-        plane.m_right = plane.m_left + span;
-        plane.m_top = plane.m_bottom + span * uniform(0.5, 2.0);
-        pipeline.plane = MakePlaneMapping(plane, width, height);
-        pipeline.radius = integer(0, 4) == 0 ? 2.0 : std::pow(10.0, uniform(std::log10(2.0), 9.0));
-        pipeline.maxIter = static_cast<std::int32_t>(std::pow(10.0, uniform(std::log10(4.0), std::log10(700.0))));
-        pipeline.intensity = std::pow(10.0, uniform(-2.0, 4.0)) * (integer(0, 5) == 0 ? -1.0 : 1.0);
-        views.push_back({"random view " + std::to_string(i), pipeline});
+    for (const std::uint32_t limit : {999u, 1000u, 1001u, 1023u, 1024u, 1025u, 1026u}) {
+        for (const double intensity : {1e300, 3e303, -2e301, 1.7976931348623157e308}) {
+            const std::string name = "limit " + std::to_string(limit) + ", intensity " + std::to_string(intensity);
+            views.push_back(MakeView("near 0, " + name, 24, 24, [&](ParameterSet& p) {
+                SetPlane(p, -0.1, 0.1, -0.1, 0.1);
+                p.m_maxIter = limit;
+                p.m_intensity = intensity;
+            }));
+            views.push_back(MakeView("period 2 and beyond, " + name, 24, 8, [&](ParameterSet& p) {
+                SetPlane(p, -2.0, -0.7, -0.05, 0.05);
+                p.m_maxIter = limit;
+                p.m_intensity = intensity;
+            }));
+        }
+    }
+    ExpectFastEqualsScalar(views);
+}
+
+// Orbits that come back to a state bit for bit are cut short; the pictures
+// must not change. Views inside the set, across its boundary and on Julia and
+// mixed slices, at limits around the steps where the kernel looks for repeats.
+TEST(SimdKernel, EqualsScalarWhereOrbitsCycle)
+{
+    const std::vector<std::function<void(ParameterSet&)>> slices = {
+        [](ParameterSet& p) { SetPlane(p, -0.1, 0.1, -0.1, 0.1); },
+        [](ParameterSet& p) { SetPlane(p, -1.1, -0.9, -0.1, 0.1); },
+        [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); },
+        [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); },
+        [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); },
+        [](ParameterSet&) {},
+        [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-0.12", "0.75");
+            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+        },
+        [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-1", "0");
+            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+        },
+        [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); },
+        [](ParameterSet& p) { SetSources(p, "0.25", "I", "R", "-0.4"); },
+    };
+    std::vector<View> views;
+    for (const std::uint32_t limit : {4u, 5u, 127u, 129u, 130u, 257u, 300u, 1000u, 1025u, 4097u, 32767u}) {
+        for (std::size_t i = 0; i < slices.size(); ++i) {
+            views.push_back(MakeView("slice " + std::to_string(i) + ", limit " + std::to_string(limit), 19, 17,
+                                     [&](ParameterSet& p) {
+                                         slices[i](p);
+                                         p.m_maxIter = limit;
+                                     }));
+        }
     }
     ExpectFastEqualsScalar(views);
 }
@@ -333,19 +447,48 @@ TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
 TEST(PixelQueue, HandsOutEveryPixelOnceInRuns)
 {
     struct Case {
-        int pixels;
-        int runLength;
+        PixelIndex pixels;
+        PixelIndex runLength;
+        PixelIndex firstRunLength; // 0, or beyond runLength: a whole run
+        PixelIndex firstEnd;
     };
-    for (const Case c : {Case{0, 4}, Case{1, 64}, Case{10, 3}, Case{12, 3}, Case{7, 0}}) {
-        PixelQueue queue(c.pixels, c.runLength);
-        int expectedBegin = 0;
+    for (const Case c : {Case{0, 4, 0, 0}, Case{1, 64, 0, 1}, Case{10, 3, 0, 3}, Case{12, 3, 0, 3}, Case{7, 0, 0, 1},
+                         Case{100, 16, 5, 5}, Case{100, 16, 16, 16}, Case{100, 16, 17, 16}, Case{3, 16, 5, 3}}) {
+        PixelQueue queue(c.pixels, c.runLength, c.firstRunLength);
+        PixelIndex expectedBegin = 0;
         for (PixelQueue::Run run = queue.Take(); run.begin != run.end; run = queue.Take()) {
             EXPECT_EQ(run.begin, expectedBegin);
-            EXPECT_LE(run.end - run.begin, std::max(c.runLength, 1));
+            EXPECT_LE(run.end - run.begin, std::max<PixelIndex>(c.runLength, 1));
+            if (run.begin == 0) {
+                EXPECT_EQ(run.end, c.firstEnd);
+            }
             expectedBegin = run.end;
         }
         EXPECT_EQ(expectedBegin, c.pixels) << c.pixels << " pixels in runs of " << c.runLength;
     }
+}
+
+// A band of 32 rows wider than 67,108,863 pixels holds more pixels than an
+// int counts; the queue is only arithmetic, so it can hand such a band out
+// without the picture existing.
+TEST(PixelQueue, HandsOutBandsBeyondTheIntRange)
+{
+    const PixelIndex pixels = BandPixelCount(67'108'864, 32);
+    EXPECT_EQ(pixels, PixelIndex{1} << 31);
+    EXPECT_EQ(BandPixelCount(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()),
+              PixelIndex{std::numeric_limits<int>::max()} * std::numeric_limits<int>::max());
+    constexpr PixelIndex RunLength = 1 << 16;
+    PixelQueue queue(pixels, RunLength, 40);
+    PixelIndex expectedBegin = 0;
+    for (PixelQueue::Run run = queue.Take(); run.begin != run.end; run = queue.Take()) {
+        ASSERT_EQ(run.begin, expectedBegin);
+        // After the first run, every run starts a whole number of runs past it.
+        if (run.begin > 0) {
+            ASSERT_EQ((run.begin - 40) % RunLength, 0);
+        }
+        expectedBegin = run.end;
+    }
+    EXPECT_EQ(expectedBegin, pixels);
 }
 
 TEST(PixelQueue, SharesPixelsBetweenThreadsWithoutOverlap)
