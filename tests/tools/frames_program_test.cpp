@@ -2,6 +2,7 @@
 // sequences, seen from outside: files, bytes, messages and exit status.
 
 #include "program_run.h"
+#include "scratch_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +64,8 @@ std::string TextOf(const std::vector<std::pair<std::string, std::string>>& texts
     return "(missing)";
 }
 
-class FramesProgramTest : public ::testing::Test {
+class FramesProgramTest : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "potential-frames-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string PathIn(const std::string& name) const { return (m_folder / name).string(); }
-
     // Every file under the folder with its bytes, by path below it.
     std::map<std::string, std::string> Files(const std::string& below = "") const
     {
@@ -95,8 +86,6 @@ protected:
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         EXPECT_EQ(result.standardError, "");
     }
-
-    fs::path m_folder;
 };
 
 // A zoom towards -0.75+0.1i while the constant moves and the limit grows.

@@ -2,6 +2,7 @@
 // and the PNG it leaves behind (or does not).
 
 #include "program_run.h"
+#include "scratch_folder_test.h"
 
 #include "core/band_renderer.h"
 #include "core/render_pass.h"
@@ -60,19 +61,8 @@ std::string InShell(const fs::path& folder, const std::string& arguments)
     return "cd '" + folder.string() + "' && exec '" + RenderProgram + "' " + arguments;
 }
 
-// A fresh folder per test, so "nothing written" means an empty listing.
-class RenderProgramTest : public ::testing::Test {
+class RenderProgramTest : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "potential-render-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string PathIn(const std::string& name) const { return (m_folder / name).string(); }
-
     std::set<std::string> Listing() const
     {
         std::set<std::string> names;
@@ -93,8 +83,6 @@ protected:
         fs::remove(output);
         return bytes ? DecodeGreyPng(*bytes) : std::nullopt;
     }
-
-    fs::path m_folder;
 };
 
 // The pixel pipeline's reference levels, read back from the PNG. Each view
