@@ -62,15 +62,15 @@ std::string HelpText()
     help += OptionLine("--size WxH", "image size in pixels (default " + IntegerText(DefaultImageWidth) + "x" +
                                          IntegerText(DefaultImageHeight) + ")");
     help += OptionLine("-o, --output FILE", "the PNG to write, or - for standard output");
-    help += OptionLine("--from FILE", "start from the field texts and size that FILE, a picture");
-    help += OptionLine("", "written by this program, carries; options given override them");
+    help += OptionLine("--from FILE", "start from the field texts and size carried by FILE, a");
+    help += OptionLine("", "picture written by this program; options given override them");
     help += OptionLine("-q, --quiet", "no progress bar");
     help += OptionLine("-h, --help", "show this help and exit");
     help += OptionLine("    --version", "show the version and exit");
     help += "\n";
     help += "Sequences: frames numbered from 0, from the parameters above to the --to- ones\n";
     help += OptionLine("--frames N", "render N frames (N at least 2)");
-    help += OptionLine("--to-FIELD TEXT", "the field's text in the last frame (--to-cr 0.3, --to-top 0.01)");
+    help += OptionLine("--to-FIELD TEXT", "the field's text in the last frame (--to-cr 0.3)");
     help += OptionLine("--to-size WxH", "the last frame's size, which must be the first's");
     help += OptionLine("--frame-range A-B", "only frames A to B, the same files as in the whole run");
     help += OptionLine("-o PATTERN", "frame file names with one integer field: frame-%05d.png");
@@ -83,12 +83,12 @@ std::string HelpText()
     help += "\n";
     help += "Examples:\n";
     help += "  potential-render --from small.png --size 8000x8000 -o big.png\n";
-    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 --to-bottom 0.09 \\\n";
-    help += "      --to-top 0.11 -o zoom-%03d.png\n";
-    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 --to-bottom 0.09 \\\n";
-    help += "      --to-top 0.11 --frame-range 50-99 -o zoom-%03d.png\n";
-    help += "  potential-render --frames 250 --zr r --zi i --cr -0.8 --to-cr -0.7 --ci 0.156 \\\n";
-    help += "      --y4m -o - | ffmpeg -i - julia.mp4\n";
+    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 \\\n";
+    help += "      --to-bottom 0.09 --to-top 0.11 -o zoom-%03d.png\n";
+    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 \\\n";
+    help += "      --to-bottom 0.09 --to-top 0.11 --frame-range 50-99 -o zoom-%03d.png\n";
+    help += "  potential-render --frames 250 --zr r --zi i --cr -0.8 --to-cr -0.7 \\\n";
+    help += "      --ci 0.156 --y4m -o - | ffmpeg -i - julia.mp4\n";
     help += "\n";
     help += "Exit status: 0 when the file (or every frame) is written, 1 when one cannot be\n";
     help += "written, 2 for a usage error or a rejected value (then nothing is written).\n";
