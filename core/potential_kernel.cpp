@@ -5,10 +5,11 @@
 namespace potential {
 
 namespace {
-// The divisor is 2^n written as exp(n * 0.6931471805599453). For every counter
-// but one that is the power of two itself, which ldexp makes exactly; at
-// n = 1024 the power of two overflows, while the product is just below ln 2^1024
-// and exp of it is this largest-but-a-few finite double.
+// The divisor 2^n, which the potential's exponential form writes as
+// exp(n * 0.6931471805599453). ldexp makes the power of two exactly for every
+// counter up to 1023, within rounding of that form. At n = 1024 the power of
+// two overflows to infinity while the form is still finite (its constant is
+// ln 2 rounded down), so that one counter takes the form's own value.
 constexpr double LastFiniteDivisor = 0x1.fffffffffff2ap+1023; // 1.7976931348622732e308
 
 double PowerOfTwoDivisor(std::int32_t n)
