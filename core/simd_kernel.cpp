@@ -14,6 +14,7 @@
 // and through the scalar functions everywhere else (see ShadePending).
 
 #include "core/simd_kernel.h"
+#include "core/processor_targets.h"
 #include "core/sse2_vector_ops.h"
 
 #include <algorithm>
@@ -685,8 +686,7 @@ struct CompiledTarget {
 // the tests run every instruction set the processor has side by side against
 // the scalar loop and the benchmark can name the one it measured. Forcing a
 // target for Highway's table (SetSupportedTargetsForTest) would switch every
-// renderer in the process at once, threads already running included. Which
-// targets the processor runs still comes from hwy::SupportedTargets().
+// renderer in the process at once, threads already running included.
 std::vector<CompiledTarget> CompiledTargets()
 {
     std::vector<CompiledTarget> targets;
@@ -721,7 +721,7 @@ std::vector<CompiledTarget> CompiledTargets()
 
 std::vector<SimdTarget> SupportedSimdTargets()
 {
-    const std::int64_t supported = hwy::SupportedTargets();
+    const std::int64_t supported = ProcessorTargets();
     std::vector<SimdTarget> result;
     for (const CompiledTarget& compiled : CompiledTargets()) {
         if ((compiled.bit & supported) != 0)

@@ -1,9 +1,11 @@
 #include "core/band_loop.h"
 #include "core/band_renderer.h"
 #include "core/parallel_band_renderer.h"
+#include "core/processor_targets.h"
 #include "core/simd_kernel.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <bit>
@@ -426,14 +428,15 @@ TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
     for (std::size_t i = 1; i < targets.size(); ++i)
         EXPECT_GE(targets[i - 1].lanes, targets[i].lanes);
 
-    __builtin_cpu_init();
+    // Our look at the processor agrees with Highway's own on every target the
+    // kernel is compiled for, so the widest it offers is the widest there is.
+    EXPECT_EQ(ProcessorTargets() & HWY_TARGETS, hwy::SupportedTargets() & HWY_TARGETS);
     int widest = 1;
-    if (__builtin_cpu_supports("ssse3"))
+    if (hwy::SupportedTargets() & HWY_SSSE3)
         widest = 2;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (hwy::SupportedTargets() & HWY_AVX2)
         widest = 4;
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+    if (hwy::SupportedTargets() & HWY_AVX3)
         widest = 8;
     EXPECT_EQ(BestSimdTarget().lanes, widest);
     EXPECT_EQ(BestSimdTarget().name, targets.front().name);
