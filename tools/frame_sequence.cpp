@@ -106,8 +106,7 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
 
 PixelPipeline FramePipeline(const SequencePlan& plan, const std::map<int, std::string>& texts)
 {
-    const ParameterSet parameters = SaveFieldTexts(texts).parameters;
-    return MakePixelPipeline(parameters, ClassifySources(parameters), plan.size.width, plan.size.height);
+    return MakePixelPipeline(SaveFieldTexts(texts).parameters, plan.size.width, plan.size.height);
 }
 
 std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long long frame,
@@ -133,6 +132,9 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
 
 std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
 {
+    // The worker threads start before any output is opened, so that a
+    // failure to start them leaves nothing behind.
+    DefaultBandRenderer();
     const long long height = plan.size.height;
     const auto frameLabel = [&plan](long long frame) {
         return "frame " + IntegerText(frame - plan.range.first + 1) + "/" + IntegerText(plan.range.Count()) + "  ";
