@@ -8,9 +8,9 @@
 #include "tools/option_fields.h"
 #include "tools/output_file.h"
 #include "tools/output_pattern.h"
+#include "tools/picture_file.h"
 #include "tools/picture_request.h"
 #include "tools/picture_stream.h"
-#include "tools/png_row_writer.h"
 #include "tools/progress_bar.h"
 #include "tools/y4m_writer.h"
 
@@ -118,14 +118,8 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
     if (auto error = output.Open(name))
         return SequenceFailure{false, *error};
 
-    PngRowWriter png(output.Descriptor(), PictureTexts({texts, plan.size}));
-    const bool written = png.Start(plan.size.width, plan.size.height, PngPixelFormat::Grey8) &&
-                         StreamPicture(FramePipeline(plan, texts), DefaultBandRenderer(), png, rowsDone);
-    if (!written) {
-        output.Abandon();
-        return SequenceFailure{false, "cannot write " + output.Describe() + ": " + png.Error()};
-    }
-    if (auto error = output.Commit())
+    if (auto error =
+            WritePicture(output, {texts, plan.size}, FramePipeline(plan, texts), DefaultBandRenderer(), rowsDone))
         return SequenceFailure{false, *error};
     return std::nullopt;
 }

@@ -8,9 +8,8 @@
 #include "tools/interrupt_cleanup.h"
 #include "tools/option_fields.h"
 #include "tools/output_file.h"
+#include "tools/picture_file.h"
 #include "tools/picture_request.h"
-#include "tools/picture_stream.h"
-#include "tools/png_row_writer.h"
 #include "tools/progress_bar.h"
 
 #include <unistd.h>
@@ -91,21 +90,11 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
 
     const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
 
-    PngRowWriter png(output.Descriptor(), PictureTexts(picture));
-    bool written = png.Start(options.size.width, options.size.height, PngPixelFormat::Grey8);
-    if (written) {
-        ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
-        written = StreamPicture(pipeline, *renderer, png,
-                                [&progress](long long rowsDone) { progress.Update(rowsDone); });
-        if (written)
-            progress.Finish();
-    }
-    if (!written) {
-        output.Abandon();
-        return Failure{"cannot write " + output.Describe() + ": " + png.Error()};
-    }
-    if (auto error = output.Commit())
+    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
+    if (auto error = WritePicture(output, picture, pipeline, *renderer,
+                                  [&progress](long long rowsDone) { progress.Update(rowsDone); }))
         return Failure{*error};
+    progress.Finish();
     return std::nullopt;
 }
 
