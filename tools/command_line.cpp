@@ -53,11 +53,6 @@ CommandLine Fail(std::string message)
     return result;
 }
 
-std::string Quoted(std::string_view text)
-{
-    return QuotedText(text);
-}
-
 } // namespace
 
 bool ParseImageSize(std::string_view text, ImageSize& size)
@@ -96,7 +91,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             name = "-o";
             attached = argument.substr(2);
         } else if (argument == "--" || argument == "-" || !argument.starts_with("-")) {
-            return Fail("unexpected argument " + Quoted(argument));
+            return Fail("unexpected argument " + QuotedText(argument));
         }
 
         // Flags take no value.
@@ -106,7 +101,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isY4m = name == "--y4m";
         if (isHelp || isVersion || isQuiet || isY4m) {
             if (attached)
-                return Fail("option " + Quoted(name) + " takes no value");
+                return Fail("option " + QuotedText(name) + " takes no value");
             if (isHelp) {
                 result.action = CommandLineAction::ShowHelp;
                 return result;
@@ -131,7 +126,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isFrames = name == "--frames";
         const bool isFrameRange = name == "--frame-range";
         if (!field && !endField && !isSize && !isEndSize && !isOutput && !isFrom && !isFrames && !isFrameRange)
-            return Fail("unknown option " + Quoted(name));
+            return Fail("unknown option " + QuotedText(name));
         if ((endField || isEndSize) && firstEndOption.empty())
             firstEndOption = name;
 
@@ -141,7 +136,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return Fail("option " + Quoted(name) + " needs a value");
+            return Fail("option " + QuotedText(name) + " needs a value");
         }
 
         const std::string sizeHint = " (expected WxH, each side from 1 to " + IntegerText(LargestImageSide) + ")";
@@ -151,12 +146,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             options.endTexts[endField->controlId] = std::string(value);
         } else if (isSize) {
             if (!ParseImageSize(value, options.size))
-                return Fail("invalid size " + Quoted(value) + sizeHint);
+                return Fail("invalid size " + QuotedText(value) + sizeHint);
             options.sizeGiven = true;
         } else if (isEndSize) {
             ImageSize endSize;
             if (!ParseImageSize(value, endSize))
-                return Fail("invalid size " + Quoted(value) + sizeHint);
+                return Fail("invalid size " + QuotedText(value) + sizeHint);
             options.endSize = endSize;
         } else if (isFrom) {
             if (value.empty())
@@ -165,12 +160,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         } else if (isFrames) {
             options.frames = ParseFrameCount(value);
             if (!options.frames)
-                return Fail("invalid frame count " + Quoted(value) + " (expected a whole number from 2 to " +
+                return Fail("invalid frame count " + QuotedText(value) + " (expected a whole number from 2 to " +
                             IntegerText(MostFrames) + ")");
         } else if (isFrameRange) {
             options.frameRange = ParseFrameRange(value);
             if (!options.frameRange)
-                return Fail("invalid frame range " + Quoted(value) +
+                return Fail("invalid frame range " + QuotedText(value) +
                             " (expected A-B, first and last frame numbered from 0, A not above B)");
         } else {
             if (value.empty())
@@ -182,7 +177,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
 
     if (!options.frames) {
         if (!firstEndOption.empty())
-            return Fail("option " + Quoted(firstEndOption) + " needs --frames N: it gives the last frame of a sequence");
+            return Fail("option " + QuotedText(firstEndOption) + " needs --frames N: it gives the last frame of a sequence");
         if (options.frameRange)
             return Fail("option '--frame-range' needs --frames N");
         if (options.y4m)
