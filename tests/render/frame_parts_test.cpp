@@ -10,7 +10,7 @@
 #include "render/output_pattern.h"
 #include "picture/picture_texts.h"
 #include "picture/png_row_writer.h"
-#include "picture/png_text.h"
+#include "picture/png_text_reader.h"
 #include "picture/shell_word.h"
 #include "picture/y4m_writer.h"
 #include "ui/form/control_ids.h"
@@ -327,7 +327,10 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
         ASSERT_TRUE(png.Finish());
         ::close(fd);
     }
-    const PngTextsRead read = ReadPngTexts(path);
+    std::vector<std::string> keywords;
+    for (const PngText& text : texts)
+        keywords.push_back(text.keyword);
+    const PngTextsRead read = ReadPngTextsFromFile(path, keywords, {MostFieldTextBytes, 1 << 20});
     std::filesystem::remove(path);
     ASSERT_FALSE(read.error.has_value()) << *read.error;
     ASSERT_EQ(read.texts.size(), texts.size());
