@@ -102,6 +102,31 @@ TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
     }
 }
 
+// Widths whose ratio leaves the double range, both ways: every frame between
+// is a true zoom step, with equal ratios in the logarithm.
+TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    for (const Case& c : {Case{"1e300", "1e-300"}, Case{"1e-160", "1e160"}}) {
+        SCOPED_TRACE(c.from);
+        const SequenceEnds ends =
+            Ends({{form::IDC_LEFT, std::string("-") + c.from}, {form::IDC_RIGHT, c.from}},
+                 {{form::IDC_LEFT, std::string("-") + c.to}, {form::IDC_RIGHT, c.to}}, 5);
+        ASSERT_EQ(CheckSequenceEnds(ends), std::nullopt);
+        const double logFrom = std::log(2 * std::stod(c.from));
+        const double logTo = std::log(2 * std::stod(c.to));
+        for (long long frame = 1; frame < 4; ++frame) {
+            const std::map<int, std::string> texts = FrameFieldTexts(ends, frame);
+            EXPECT_FALSE(SaveFieldTexts(texts).error.has_value()) << frame;
+            const double width = Value(texts, form::IDC_RIGHT) - Value(texts, form::IDC_LEFT);
+            EXPECT_NEAR(std::log(width), logFrom + (logTo - logFrom) * static_cast<double>(frame) / 4, 1e-9) << frame;
+        }
+    }
+}
+
 TEST(FrameInterpolation, MaxIterRoundsToTheNearestInteger)
 {
     // 10 to 20 over 5 frames: 12.5 and 17.5 round away from zero.
