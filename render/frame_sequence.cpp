@@ -48,6 +48,17 @@ std::string EndOption(const std::string& option)
     return std::string(EndOptionPrefix) + option.substr(FieldOptionPrefix.size());
 }
 
+// A frame's parameters, once its texts pass the field checks.
+std::optional<SequenceFailure> CheckedFrame(const SequenceEnds& ends, long long frame, ParameterSet& parameters)
+{
+    const SavedFields saved = SaveFieldTexts(FrameFieldTexts(ends, frame));
+    if (saved.error)
+        return Usage("frame " + IntegerText(frame) + ": " + std::string(saved.error->option) + ": " +
+                     saved.error->message);
+    parameters = saved.parameters;
+    return std::nullopt;
+}
+
 std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, SequencePlan& plan)
 {
     const PictureRequest start = RequestedPicture(options);
@@ -97,33 +108,40 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
         plan.pattern = read.pattern;
     }
 
-    // Every frame's texts pass the field checks before anything is written.
-    for (long long frame = plan.range.first; frame <= plan.range.last; ++frame) {
-        const SavedFields saved = SaveFieldTexts(FrameFieldTexts(ends, frame));
-        if (saved.error)
-            return Usage("frame " + IntegerText(frame) + ": " + std::string(saved.error->option) + ": " +
-                         saved.error->message);
+    // The ends of the range are checked now; the frames between them as they
+    // come, so that a long sequence starts at once.
+    for (const long long frame : {plan.range.first, plan.range.last}) {
+        ParameterSet ignored;
+        if (auto failure = CheckedFrame(plan.ends, frame, ignored))
+            return failure;
+    }
+    // The names grow with the frame number and share one folder: the first
+    // and the last name stand for them all.
+    if (plan.pattern) {
+        for (const long long frame : {plan.range.first, plan.range.last}) {
+            if (auto error = OutputFile::CheckDestination(FrameFileName(*plan.pattern, frame)))
+                return SequenceFailure{false, *error};
+        }
     }
     plan.quiet = options.quiet;
     return std::nullopt;
 }
 
-PixelPipeline FramePipeline(const SequencePlan& plan, const std::map<int, std::string>& texts)
-{
-    return MakePixelPipeline(SaveFieldTexts(texts).parameters, plan.size.width, plan.size.height);
-}
-
 std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long long frame,
+                                              const ParameterSet& parameters,
                                               const std::function<void(long long)>& rowsDone)
 {
-    const std::map<int, std::string> texts = FrameFieldTexts(plan.ends, frame);
     const std::string name = FrameFileName(*plan.pattern, frame);
     OutputFile output;
     if (auto error = output.Open(name))
         return SequenceFailure{false, *error};
+    // The same rule as for one picture: a frame's bytes never go to a screen.
+    if (output.IsTerminal())
+        return Usage(output.Describe() + " is a terminal; give another -o PATTERN");
 
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
     if (auto error =
-            WritePicture(output, {texts, plan.size}, FramePipeline(plan, texts), DefaultBandRenderer(), rowsDone))
+            WritePicture(output, {FrameFieldTexts(plan.ends, frame), plan.size}, pipeline, DefaultBandRenderer(), rowsDone))
         return SequenceFailure{false, *error};
     return std::nullopt;
 }
@@ -152,11 +170,14 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
         const long long rowsBefore = (frame - plan.range.first) * height;
         progress.SetLabel(frameLabel(frame));
         const auto rowsDone = [&progress, rowsBefore](long long rows) { progress.Update(rowsBefore + rows); };
+        ParameterSet parameters;
+        if (auto failure = CheckedFrame(plan.ends, frame, parameters))
+            return failure;
         if (video) {
-            const std::map<int, std::string> texts = FrameFieldTexts(plan.ends, frame);
-            if (!video->StartFrame() || !StreamPicture(FramePipeline(plan, texts), DefaultBandRenderer(), *video, rowsDone))
+            const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
+            if (!video->StartFrame() || !StreamPicture(pipeline, DefaultBandRenderer(), *video, rowsDone))
                 return SequenceFailure{false, "cannot write " + stream.Describe() + ": " + video->Error()};
-        } else if (auto failure = WriteFrameFile(plan, frame, rowsDone)) {
+        } else if (auto failure = WriteFrameFile(plan, frame, parameters, rowsDone)) {
             return failure;
         }
     }

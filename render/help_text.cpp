@@ -88,7 +88,8 @@ std::string HelpText()
     help += "      --ci 0.156 --y4m -o - | ffmpeg -i - julia.mp4\n";
     help += "\n";
     help += "Exit status: 0 when the file (or every frame) is written, 1 when one cannot be\n";
-    help += "written, 2 for a usage error or a rejected value (then nothing is written).\n";
+    help += "written, 2 for a usage error or a rejected value (then nothing is written). A\n";
+    help += "sequence that stops midway keeps the frames before, each whole.\n";
     return help;
 }
 

@@ -83,7 +83,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
     OutputFile output;
     if (auto error = output.Open(options.output))
         return Failure{*error};
-    if (::isatty(output.Descriptor())) {
+    if (output.IsTerminal()) {
         if (output.Descriptor() == STDOUT_FILENO)
             return Failure{"standard output is a terminal; give -o FILE or redirect it", ExitUsage};
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};

@@ -221,6 +221,8 @@ TEST(OutputPattern, FieldsAndNames)
         {"%21d", 0, nullptr},
         {"%", 0, nullptr},
         {"x%05", 0, nullptr},
+        {"%d/frame.png", 0, nullptr},
+        {"shot-%03d/", 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
