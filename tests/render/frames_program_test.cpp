@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace potential::program_run {
 namespace {
@@ -204,6 +209,9 @@ TEST_F(FramesProgramTest, BadInputIsRefusedWithExit2AndNothingWritten)
         {{"--frames", "3", "-o", PathIn("out/%s-%d.png")},
          "the output pattern has a field '%s' that is not an integer field (give one integer field for the frame "
          "number, like frame-%05d.png)"},
+        {{"--frames", "3", "-o", PathIn("out/%d/f.png")},
+         "the output pattern has its integer field in a folder name, not in the file name (give one integer field "
+         "for the frame number, like frame-%05d.png)"},
         {{"--frames", "3", "--frame-range", "2-3", "-o", out},
          "frame range 2-3 is outside the sequence, whose frames are 0-2"},
         {{"--frames", "3", "--y4m", "-o", PathIn("out/video.y4m")},
@@ -318,6 +326,112 @@ TEST_F(FramesProgramTest, ProgressCountsFramesAndRows)
     EXPECT_NE(shown.standardOutput.find("frame 1/3  [          "), std::string::npos) << shown.standardOutput;
     EXPECT_NE(shown.standardOutput.find("frame 3/3  [####################]  24/24 rows  100%"), std::string::npos)
         << shown.standardOutput;
+}
+
+// A folder whose path has exactly `length` bytes, made of names of at most
+// 200 bytes below the scratch folder.
+std::string FolderOfLength(const fs::path& base, std::size_t length)
+{
+    std::string folder = base.string();
+    while (folder.size() < length)
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST_F(FramesProgramTest, EveryFramesNameIsCheckedBeforeTheFirstFrame)
+{
+    std::ofstream(PathIn("file")) << "not a folder";
+    // Frames 0-9 fit the 255 bytes a file name may have, frame 10 does not.
+    const std::string longNames = PathIn(std::string(250, 'a') + "%d.png");
+    // Frame 9's temporary file still fits the PATH_MAX bytes of a path,
+    // frame 10's no longer ("." + name + "." + ten letters + ".tmp").
+    const std::string deep = FolderOfLength(m_folder, PATH_MAX - 20);
+
+    const RefusedCase cases[] = {
+        {{"--frames", "11", "-o", longNames},
+         "cannot write '" + PathIn(std::string(250, 'a') + "10.png") + "': File name too long"},
+        {{"--frames", "11", "-o", deep + "/f%d"}, "cannot create '" + deep + "/f10': File name too long"},
+        {{"--frames", "1000000000", "-o", PathIn("missing/f-%d.png")},
+         "cannot create '" + PathIn("missing/f-0.png") + "': No such file or directory"},
+        {{"--frames", "1000000000", "-o", PathIn("file/f-%d.png")},
+         "cannot write '" + PathIn("file/f-0.png") + "': Not a directory"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 80));
+        const ProgramResult result = RunProgram(RenderProgram, With(c.arguments, {"--size", "8x8", "--quiet"}));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.message + "\n");
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : Files())
+            names.insert(name.substr(0, 60));
+        EXPECT_EQ(names, std::set<std::string>{"file"});
+    }
+}
+
+TEST_F(FramesProgramTest, AFrameIsNeverWrittenToATerminal)
+{
+    const std::string program = RenderProgram + " --size 4x4 --quiet -o /dev/fd/%d";
+    const std::pair<std::string, std::string> cases[] = {
+        {program + " --frames 3", "'/dev/fd/0' is a terminal; give another -o PATTERN"},
+        // Frame 3 goes to a file, frame 4 would go to the terminal.
+        {program + " --frames 5 --frame-range 3-4 3>" + PathIn("f3.png") + " 4>&1",
+         "'/dev/fd/4' is a terminal; give another -o PATTERN"},
+    };
+    for (const auto& [command, message] : cases) {
+        SCOPED_TRACE(command);
+        const ProgramResult result = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.standardOutput.find("potential-render: " + message), std::string::npos)
+            << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.find("PNG"), std::string::npos);
+        EXPECT_EQ(result.standardOutput.find("potential:"), std::string::npos);
+    }
+    // The frame before the refused one is whole.
+    const std::optional<GreyImage> before = DecodeGreyPng(Bytes("f3.png"));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->width, 4);
+}
+
+TEST_F(FramesProgramTest, TheLongestSequencesStartAtOnce)
+{
+    // Found long before a frame-by-frame check of a billion frames' texts
+    // could end; the limits only keep a failure from hanging the test.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+
+    RunningProgram video(RenderProgram, {"--frames", "1000000000", "--size", "8x8", "--to-maxiter", "32767", "--y4m",
+                                         "-o", "-", "--quiet"});
+    ASSERT_TRUE(video.Started());
+    const std::string start = "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 Cmono\nFRAME\n";
+    EXPECT_TRUE(waitFor([&] { return video.StandardOutputSoFar().size() >= start.size(); }));
+    EXPECT_EQ(video.StandardOutputSoFar().substr(0, start.size()), start);
+
+    // Interrupted midway, a sequence of files keeps whole frames, from the
+    // first one on without a gap, and no temporary file.
+    RunningProgram files(RenderProgram, {"--frames", "1000000000", "--size", "256x192", "--to-maxiter", "32767",
+                                         "-o", PathIn("f-%d.png"), "--quiet"});
+    ASSERT_TRUE(files.Started());
+    ASSERT_TRUE(waitFor([this] { return fs::exists(PathIn("f-3.png")); }));
+    files.Signal(SIGINT);
+    const std::optional<ProgramResult> result = files.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(result.has_value()) << "still running after the signal";
+    EXPECT_EQ(result->signalNumber, SIGINT);
+
+    const std::map<std::string, std::string> frames = Files();
+    ASSERT_GE(frames.size(), 4u);
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+        const std::string name = "f-" + std::to_string(frame) + ".png";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(frames.count(name), 1u);
+        const std::optional<GreyImage> image = DecodeGreyPng(frames.at(name));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->height, 192);
+    }
 }
 
 // Sets an environment variable for the children a test starts.
