@@ -32,7 +32,11 @@ constexpr mode_t KeptPermissionBits = 0777;
 // Hidden, so a file manager does not show a picture that is still growing.
 std::string TemporaryName(const std::string& name, std::mt19937_64& random)
 {
-    std::string result = "." + name.substr(0, TemporaryNameKeptLength) + ".";
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) wrongly about the
+    // same text built with operator+.
+    std::string result = ".";
+    result.append(name, 0, TemporaryNameKeptLength);
+    result += '.';
     std::uniform_int_distribution<std::size_t> pick(0, sizeof TemporaryNameLetters - 2);
     for (int i = 0; i < TemporaryNameRandomLength; ++i)
         result += TemporaryNameLetters[pick(random)];
