@@ -115,8 +115,9 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
         if (auto failure = CheckedFrame(plan.ends, frame, ignored))
             return failure;
     }
-    // The names grow with the frame number and share one folder: the first
-    // and the last name stand for them all.
+    // The names grow with the frame number: the first and the last name stand
+    // for them all. Where the number names a folder, the folders between are
+    // met as their frames come.
     if (plan.pattern) {
         for (const long long frame : {plan.range.first, plan.range.last}) {
             if (auto error = OutputFile::CheckDestination(FrameFileName(*plan.pattern, frame)))

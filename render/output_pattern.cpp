@@ -57,10 +57,6 @@ OutputPatternRead ParseOutputPattern(std::string_view text)
     }
     if (!haveField)
         return Fail("the output pattern has no integer field");
-    // One folder for all frames, so that it is checked once before the
-    // first frame, however many frames follow.
-    if (pattern.after.find('/') != std::string::npos)
-        return Fail("the output pattern has its integer field in a folder name, not in the file name");
     // As in printf, '-' wins over '0'.
     if (pattern.leftAlign)
         pattern.zeroPad = false;

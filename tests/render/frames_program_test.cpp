@@ -209,9 +209,6 @@ TEST_F(FramesProgramTest, BadInputIsRefusedWithExit2AndNothingWritten)
         {{"--frames", "3", "-o", PathIn("out/%s-%d.png")},
          "the output pattern has a field '%s' that is not an integer field (give one integer field for the frame "
          "number, like frame-%05d.png)"},
-        {{"--frames", "3", "-o", PathIn("out/%d/f.png")},
-         "the output pattern has its integer field in a folder name, not in the file name (give one integer field "
-         "for the frame number, like frame-%05d.png)"},
         {{"--frames", "3", "--frame-range", "2-3", "-o", out},
          "frame range 2-3 is outside the sequence, whose frames are 0-2"},
         {{"--frames", "3", "--y4m", "-o", PathIn("out/video.y4m")},
@@ -356,6 +353,9 @@ TEST_F(FramesProgramTest, EveryFramesNameIsCheckedBeforeTheFirstFrame)
          "cannot create '" + PathIn("missing/f-0.png") + "': No such file or directory"},
         {{"--frames", "1000000000", "-o", PathIn("file/f-%d.png")},
          "cannot write '" + PathIn("file/f-0.png") + "': Not a directory"},
+        // A frame number in a folder name: the first frame's folder is missing.
+        {{"--frames", "1000000000", "-o", PathIn("d%d/f.png")},
+         "cannot create '" + PathIn("d0/f.png") + "': No such file or directory"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.message.substr(0, 80));
