@@ -2,6 +2,7 @@
 
 #include "pixel_pipeline.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +20,13 @@ constexpr int IntensityDigits = 3;
 // choice that would exceed it (the median potential below about 4e-309)
 // takes this instead.
 constexpr double LargestChosenIntensity = 1.79e308;
+
+// ComputePotential(zr, zi, cr, ci, radius, maxIter), bit for bit, but an
+// orbit that comes back to an earlier state (zr, zi) bit for bit repeats
+// from there forever, so its whole periods are skipped (Brent's doubling
+// checkpoints): a sample inside the set costs hundreds of iterations a
+// point instead of the limit.
+double PotentialSkippingCycles(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter);
 
 // Potentials of a grid of up to IntensitySampleSide x IntensitySampleSide
 // pixels of the picture: every step-th column and row, starting half a step

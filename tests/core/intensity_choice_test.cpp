@@ -1,10 +1,12 @@
 #include "core/intensity_choice.h"
 
 #include "core/level_histogram.h"
+#include "core/potential_kernel.h"
 #include "core/shading.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -16,6 +18,38 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+struct OrbitCase {
+    const char* name;
+    double zr, zi, cr, ci;
+};
+
+class PotentialSkippingCyclesTest : public testing::TestWithParam<OrbitCase> {};
+
+// Bit for bit the plain loop's result, for orbits that settle on a cycle,
+// escape, or do neither, at limits on both sides of the last finite divisor.
+TEST_P(PotentialSkippingCyclesTest, EqualsThePlainLoop)
+{
+    const OrbitCase& orbit = GetParam();
+    for (const std::int32_t maxIter : {2, 4, 5, 96, 1023, 1024, 1025, 4099, 32767}) {
+        for (const double radius : {2.0, 1000.0}) {
+            const double plain = ComputePotential(orbit.zr, orbit.zi, orbit.cr, orbit.ci, radius, maxIter);
+            const double skipping = PotentialSkippingCycles(orbit.zr, orbit.zi, orbit.cr, orbit.ci, radius, maxIter);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(skipping))
+                << "limit " << maxIter << " radius " << radius << ": " << plain << " against " << skipping;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orbits, PotentialSkippingCyclesTest,
+    testing::Values(OrbitCase{"FixedPointAtZero", 0, 0, 0, 0}, OrbitCase{"MainCardioid", 0, 0, 0.1, 0.05},
+                    OrbitCase{"PeriodTwoBulb", 0, 0, -1.0, 0.01}, OrbitCase{"PeriodThreeBulb", 0, 0, -0.12, 0.75},
+                    OrbitCase{"SlowNearTheCusp", 0, 0, 0.2499, 0}, OrbitCase{"TipOfTheSet", 0, 0, 0, 1},
+                    OrbitCase{"Escapes", 0, 0, 0.3, 0.6}, OrbitCase{"EscapesAtOnce", 0, 0, 5, 5},
+                    OrbitCase{"JuliaInside", 0.1, -0.2, -0.8, 0.156}, OrbitCase{"NegativeZeroStart", -0.0, -0.0, -0.0, 0.0},
+                    OrbitCase{"NotANumber", NaN, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SampleCase {
     const char* name;
