@@ -2,6 +2,7 @@
 
 #include "render/command_line.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct SequenceFailure {
 // as one streamed picture: PNG files named by the -o pattern, each replaced
 // whole or not at all, or one YUV4MPEG2 stream on standard output. Every
 // check runs before the first byte is written.
-std::optional<SequenceFailure> RenderSequence(const RenderOptions& options);
+// Notes and warnings for the user (what an automatic intensity chose,
+// frames that show almost nothing) go to tell, one line each.
+std::optional<SequenceFailure> RenderSequence(const RenderOptions& options,
+                                              const std::function<void(const std::string&)>& tell);
 
 } // namespace potential::render
