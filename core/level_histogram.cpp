@@ -24,7 +24,7 @@ CommonLevel MostCommonLevel(const LevelHistogram& histogram)
 // A picture has at most 10^12 pixels, so neither product comes near 2^64.
 bool IsNearlyUniform(const CommonLevel& common)
 {
-    return common.total > 0 && common.pixels * 100 >= common.total * NearlyUniformPercent;
+    return common.total >= LeastJudgedPixels && common.pixels * 100 >= common.total * NearlyUniformPercent;
 }
 
 std::uint64_t SharePerMille(const CommonLevel& common)

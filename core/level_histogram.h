@@ -24,8 +24,12 @@ CommonLevel MostCommonLevel(const LevelHistogram& histogram);
 // a viewer can make out.
 constexpr std::uint64_t NearlyUniformPercent = 99;
 
-// Whether NearlyUniformPercent or more of the pixels share the level; a
-// picture of no pixels is not.
+// Pictures of fewer pixels are not judged: a few pixels, a test's or an
+// icon's, may well share one level.
+constexpr std::uint64_t LeastJudgedPixels = 64 * 64;
+
+// Whether NearlyUniformPercent or more of the pixels share the level, in a
+// picture of LeastJudgedPixels or more.
 bool IsNearlyUniform(const CommonLevel& common);
 
 // The share in tenths of a percent, rounded down, so that only a picture of

@@ -183,24 +183,33 @@ TEST(ChooseIntensity, EveryViewOfAZoomShowsStructure)
 TEST(LevelHistogram, FindsTheCommonLevelAndWhetherItIsNearlyAll)
 {
     LevelHistogram histogram{};
-    CountLevels(std::vector<std::uint8_t>(990, 255), histogram);
-    CountLevels(std::vector<std::uint8_t>(10, 7), histogram);
+    CountLevels(std::vector<std::uint8_t>(9900, 255), histogram);
+    CountLevels(std::vector<std::uint8_t>(100, 7), histogram);
     CommonLevel common = MostCommonLevel(histogram);
     EXPECT_EQ(common.level, 255);
-    EXPECT_EQ(common.pixels, 990u);
-    EXPECT_EQ(common.total, 1000u);
+    EXPECT_EQ(common.pixels, 9900u);
+    EXPECT_EQ(common.total, 10000u);
     EXPECT_TRUE(IsNearlyUniform(common));
     EXPECT_EQ(SharePerMille(common), 990u);
 
     CountLevels(std::vector<std::uint8_t>{7}, histogram);
     common = MostCommonLevel(histogram);
-    EXPECT_FALSE(IsNearlyUniform(common)); // 990 of 1001
+    EXPECT_FALSE(IsNearlyUniform(common)); // 9900 of 10001
     EXPECT_EQ(SharePerMille(common), 989u);
 
-    EXPECT_FALSE(IsNearlyUniform(MostCommonLevel(LevelHistogram{})));
     LevelHistogram tie{};
     tie[3] = tie[200] = 5;
     EXPECT_EQ(MostCommonLevel(tie).level, 3);
+}
+
+TEST(LevelHistogram, SmallPicturesAreNotJudged)
+{
+    EXPECT_FALSE(IsNearlyUniform(MostCommonLevel(LevelHistogram{})));
+    LevelHistogram histogram{};
+    histogram[255] = LeastJudgedPixels - 1;
+    EXPECT_FALSE(IsNearlyUniform(MostCommonLevel(histogram)));
+    ++histogram[255];
+    EXPECT_TRUE(IsNearlyUniform(MostCommonLevel(histogram)));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ std::string MapText(int lines, const std::string& lineEnd = "\n")
 TEST(ParsePaletteText, ReadsTheColourMapsOfFractalPrograms)
 {
     // Comments after the numbers, blank lines, tabs and carriage returns.
-    std::string text = "  0 0 0   black, the far outside\n\n" + MapText(256).substr(6);
+    std::string text = "  0 0 0   black, the far outside\n\n" + MapText(256).substr(MapText(1).size());
     text.insert(text.find("\n7 3 248\n") + 1, "\t\r\n");
     const PaletteTextRead read = ParsePaletteText(text);
     ASSERT_FALSE(read.error) << *read.error;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     Maps, ParsePaletteTextErrors,
     testing::Values(BadMap{"Empty", "", "it holds 0 colours, not 256"},
                     BadMap{"TooFew", MapText(255), "it holds 255 colours, not 256"},
-                    BadMap{"TooMany", MapText(257), "it holds more than 256 colours"},
+                    BadMap{"TooMany", MapText(256) + "1 2 3\n", "it holds more than 256 colours"},
                     BadMap{"AboveByte", "1 2 3\n4 5 6\n7 256 9\n", Line3},
                     BadMap{"TwoNumbers", "1 2 3\n4 5 6\n7 8\n", Line3},
                     BadMap{"Commas", "1 2 3\n4 5 6\n7,8,9\n", Line3},
