@@ -89,6 +89,8 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     plan.palette = start.picture.palette;
     plan.colours = start.picture.colours;
 
+    if (auto error = CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+        return Usage(*error);
     const SavedFields savedStart = SaveFieldTexts(ends.startTexts);
     if (savedStart.error)
         return Usage(std::string(savedStart.error->option) + ": " + savedStart.error->message);
