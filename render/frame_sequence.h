@@ -2,6 +2,7 @@
 
 #include "render/command_line.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ struct SequenceFailure {
 // options, the first and the last frame's texts and the output are checked
 // before the first byte is written; every other frame's texts just before
 // that frame, so a failure there keeps the whole frames written before it.
-std::optional<SequenceFailure> RenderSequence(const RenderOptions& options);
+// Notes and warnings for the user (what an automatic intensity chose,
+// frames that show almost nothing) go to tell, one line each.
+std::optional<SequenceFailure> RenderSequence(const RenderOptions& options,
+                                              const std::function<void(const std::string&)>& tell);
 
 } // namespace potential::render

@@ -2,9 +2,14 @@
 
 #include "picture/option_fields.h"
 #include "core/number_text.h"
+#include "picture/png_palette.h"
 #include "picture/png_text_reader.h"
 #include "picture/quoted_text.h"
+#include "render/palette_choice.h"
 #include "ui/form/field_table.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace potential::render {
 
@@ -21,6 +26,25 @@ std::optional<std::string> CheckFieldTextLengths(const std::map<int, std::string
     }
     return std::nullopt;
 }
+
+
+namespace {
+
+// Colours that are a built-in palette's go by its name, so that the picture
+// records it.
+void SetPalette(PictureParameters& picture, const std::string& argument, const std::optional<Palette>& colours)
+{
+    const std::optional<std::string_view> builtIn = colours ? BuiltInPaletteName(*colours) : std::nullopt;
+    if (!colours || builtIn == GreyPaletteName) {
+        picture.palette.clear();
+        picture.colours.reset();
+        return;
+    }
+    picture.palette = builtIn ? std::string(*builtIn) : argument;
+    picture.colours = colours;
+}
+
+} // namespace
 
 PictureRequest RequestedPicture(const RenderOptions& options)
 {
@@ -51,10 +75,33 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         request.picture = read.picture;
     }
 
+    if (options.palette) {
+        const PaletteChoice choice = ChoosePalette(*options.palette);
+        if (choice.error) {
+            request.error = "--palette: " + *choice.error;
+            return request;
+        }
+        SetPalette(request.picture, *options.palette, choice.colours);
+    } else if (std::error_code ignored;
+               options.fromFile && !request.picture.colours && std::filesystem::is_regular_file(*options.fromFile, ignored)) {
+        // No built-in name: the picture's own palette, if it has one. A
+        // stream (standard input, a pipe) has been read once already and
+        // cannot give it.
+        const PngPaletteRead own = ReadPngPalette(*options.fromFile);
+        if (own.error) {
+            request.error = *own.error;
+            return request;
+        }
+        SetPalette(request.picture, *options.fromFile, own.palette);
+    }
+
     for (const auto& [controlId, text] : options.fieldTexts)
         request.picture.fieldTexts[controlId] = text;
     if (options.sizeGiven)
         request.picture.size = options.size;
+    // A field the exchange rejects leaves "auto" in place, and the save
+    // reports that field first: the intensity comes last in its order.
+    request.intensity = ResolveAutoIntensity(request.picture.fieldTexts, request.picture.size);
     return request;
 }
 

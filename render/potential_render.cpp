@@ -10,7 +10,9 @@
 #include "render/output_file.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
+#include "render/picture_notes.h"
 #include "render/progress_bar.h"
+#include "ui/form/control_ids.h"
 
 #include <unistd.h>
 
@@ -91,11 +93,17 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
 
     const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
 
-    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
-    if (auto error = WritePicture(output, picture, pipeline, *renderer,
-                                  [&progress](long long rowsDone) { progress.Update(rowsDone); }))
+    ProgressBar progress(ShowsProgress(options), options.size.height);
+    CommonLevel levels;
+    if (auto error = WritePicture(
+            output, picture, pipeline, *renderer, [&progress](long long rowsDone) { progress.Update(rowsDone); },
+            &levels))
         return Failure{*error};
     progress.Finish();
+    if (!options.quiet) {
+        if (auto warning = NearlyUniformWarning(levels))
+            Complain(*warning);
+    }
     return std::nullopt;
 }
 
@@ -103,7 +111,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
 int Render(const RenderOptions& given)
 {
     if (given.frames) {
-        const auto failure = RenderSequence(given);
+        const auto failure = RenderSequence(given, Complain);
         if (failure)
             Complain(failure->message);
         return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
@@ -116,6 +124,9 @@ int Render(const RenderOptions& given)
     }
     RenderOptions options = given;
     options.size = request.picture.size;
+    if (request.intensity.asked && !request.intensity.error && TellsChoices(options))
+        Complain(AutoIntensityNote(FieldOptionName(form::IDC_INTENSITY), request.intensity,
+                                   request.picture.fieldTexts.at(form::IDC_INTENSITY)));
     const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
         Complain(std::string(saved.error->option) + ": " + saved.error->message);

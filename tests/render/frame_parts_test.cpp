@@ -102,6 +102,27 @@ TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
     }
 }
 
+TEST(FrameInterpolation, IntensityMovesGeometricallyBetweenPositiveEnds)
+{
+    // 10 to 1000 over 3 frames: 100 in the middle, where a line would give 505.
+    const SequenceEnds ends = Ends({{form::IDC_INTENSITY, "10"}}, {{form::IDC_INTENSITY, "1000"}}, 3);
+    EXPECT_NEAR(Value(FrameFieldTexts(ends, 1), form::IDC_INTENSITY), 100.0, 1e-10);
+
+    struct StepCase {
+        double start, end, t, expected;
+    };
+    const StepCase cases[] = {
+        {1e-300, 1e300, 0.5, 1.0},  // no ratio of the ends overflows
+        {2.0, 2.0, 0.3, 2.0},
+        {-10.0, 10.0, 0.25, -5.0},  // linear unless both are positive
+        {0.0, 8.0, 0.5, 4.0},
+        {200.0, -0.0, 0.5, 100.0},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_NEAR(IntensityStep(c.start, c.end, c.t), c.expected, 1e-12 * std::fabs(c.expected) + 1e-300)
+            << c.start << " to " << c.end;
+}
+
 // Widths whose ratio leaves the double range, both ways: every frame between
 // is a true zoom step, with equal ratios in the logarithm.
 TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
@@ -398,6 +419,7 @@ TEST(SequenceCommandLine, OptionsReachTheRenderOptions)
 TEST(Y4m, HeaderNamesSizeRateAndGrey)
 {
     EXPECT_EQ(Y4mHeader(640, 480), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono\n");
+    EXPECT_EQ(Y4mHeader(640, 480, true), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n");
 }
 
 } // namespace
