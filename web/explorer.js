@@ -36,6 +36,8 @@ const map = L.map("map", {
     minZoom: 0,
     maxZoom: tiles.options.maxZoom,
     zoomSnap: 1,
+    // One notch of a mouse wheel (100 pixels in most browsers) is one level.
+    wheelPxPerZoomLevel: 120,
     maxBounds: wholeSquare,
     maxBoundsViscosity: 1,
     attributionControl: false,
