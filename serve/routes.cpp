@@ -8,6 +8,7 @@
 #include "serve/window_texts.h"
 #include "tools/command_line.h"
 #include "ui/form/control_ids.h"
+#include "ui/form/field_table.h"
 
 #include <sys/stat.h>
 
@@ -260,9 +261,13 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     if (!view.value)
         return BadRequest(view.error);
     const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
-    const std::string intensity = view.value->canonicalTexts.at(form::IDC_INTENSITY);
-    Response response = Bytes(std::make_shared<const std::string>("{\"intensity\":" + JsonString(intensity) + "}"),
-                              "application/json");
+    // The edges as the doubles they read, so the page maps its pixels to
+    // plane points without a scanner of its own.
+    const auto& texts = view.value->canonicalTexts;
+    std::string body = "{\"intensity\":" + JsonString(texts.at(form::IDC_INTENSITY));
+    for (const int edge : {form::IDC_TOP, form::IDC_LEFT, form::IDC_RIGHT, form::IDC_BOTTOM})
+        body += ",\"" + std::string(form::FindField(edge)->option) + "\":" + JsonString(texts.at(edge));
+    Response response = Bytes(std::make_shared<const std::string>(body + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 

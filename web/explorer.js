@@ -174,8 +174,8 @@ async function ApplyTexts(texts, position) {
             texts[option] = ShortestText(square[option]);
         view = square;
         position = null;
-        ShowFieldMessage({ message: "The view is kept square around its centre.", option: null });
     }
+    byId("view-note").hidden = !square;
     shown.texts = texts;
     shown.view = view;
     FillFields(texts);
@@ -216,7 +216,7 @@ function ShowDepth() {
     const level = TileLevel();
     const side = PictureSide(level);
     const pixelWidth = shown.view ? Math.abs(shown.view.right - shown.view.left) / side : NaN;
-    byId("depth").textContent = `${map.getZoom()} (\u00d7${2 ** map.getZoom()}), pixel ${pixelWidth.toPrecision(3)}`;
+    byId("depth").textContent = `${map.getZoom()} (\u00d7${2 ** map.getZoom()}), pixel ${pixelWidth.toExponential(2)}`;
 }
 
 function JuliaPossible() {

@@ -60,7 +60,7 @@ def as_grey(image):
 class Explorer:
     """One browser on the page, with what the tests read from it."""
 
-    def __init__(self, base_url, scale, downloads=None):
+    def __init__(self, base_url, scale, downloads=None, window="900,700"):
         self.scale = scale
         options = webdriver.ChromeOptions()
         options.binary_location = PATHS.chromium
@@ -69,7 +69,7 @@ class Explorer:
         self.profile = tempfile.mkdtemp(prefix="explorer-profile-")
         options.add_argument(f"--user-data-dir={self.profile}")
         options.add_argument(f"--force-device-scale-factor={scale}")
-        options.add_argument("--window-size=900,700")
+        options.add_argument(f"--window-size={window}")
         self.driver = webdriver.Chrome(service=Service(PATHS.chromedriver), options=options)
         if downloads:
             self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
@@ -121,8 +121,13 @@ class Explorer:
         return tuple(round(v * self.scale) for v in box)
 
     def map_pixels(self):
-        """The map's area of the screen, in device pixels."""
-        return self.screen().crop(self.map_box())
+        """The map's area of the screen, in device pixels, without the zoom buttons over it."""
+        controls = self.element(".leaflet-control-container")
+        self.driver.execute_script("arguments[0].style.visibility = 'hidden'", controls)
+        try:
+            return self.screen().crop(self.map_box())
+        finally:
+            self.driver.execute_script("arguments[0].style.visibility = ''", controls)
 
     def picture_origin(self):
         """The level of the tiles and the place of the picture's corner, in CSS pixels."""
@@ -145,24 +150,51 @@ class Explorer:
         return self.element(f"#field-{option}")
 
 
+def start_server():
+    """potential-serve on a free loopback port, answering; returns it and its address."""
+    port = free_port()
+    server = subprocess.Popen([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    base_url = f"http://127.0.0.1:{port}/"
+    deadline = time.monotonic() + WAIT_SECONDS
+    while True:
+        try:
+            with urllib.request.urlopen(base_url + "healthz", timeout=5) as answer:
+                if answer.status == 200:
+                    return server, base_url
+        except OSError:
+            if server.poll() is not None or time.monotonic() > deadline:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
+# The README's picture: the edge of the set, the point readout and the menu.
+SCREENSHOT_ADDRESS = "#maxiter=200&intensity=1000&z=3&x=700&y=1150"
+
+
+def take_screenshot(path):
+    server, base_url = start_server()
+    try:
+        page = Explorer(base_url, 1, window="1280,820")
+        try:
+            page.open(SCREENSHOT_ADDRESS)
+            pointer = ActionBuilder(page.driver)
+            pointer.pointer_action.move_to_location(700, 330).context_click()
+            pointer.perform()
+            time.sleep(0.3)
+            page.driver.save_screenshot(path)
+        finally:
+            page.close()
+    finally:
+        server.terminate()
+        server.wait(timeout=WAIT_SECONDS)
+
+
 class ExplorerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.port = free_port()
-        cls.server = subprocess.Popen(
-            [PATHS.serve, "--listen", f"127.0.0.1:{cls.port}", "--web", PATHS.web],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.base_url = f"http://127.0.0.1:{cls.port}/"
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            try:
-                with urllib.request.urlopen(cls.base_url + "healthz", timeout=5) as answer:
-                    if answer.status == 200:
-                        break
-            except OSError:
-                if cls.server.poll() is not None or time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
+        cls.server, cls.base_url = start_server()
 
     @classmethod
     def tearDownClass(cls):
@@ -324,5 +356,9 @@ if __name__ == "__main__":
     parser.add_argument("--web", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    parser.add_argument("--screenshot", metavar="PNG", help="take the README's picture of the page instead")
     PATHS, rest = parser.parse_known_args()
+    if PATHS.screenshot:
+        take_screenshot(PATHS.screenshot)
+        sys.exit(0)
     unittest.main(argv=[sys.argv[0], *rest])
