@@ -78,25 +78,36 @@ function ShowPosition(position) {
 // --- The address and history ---------------------------------------------
 
 // One history entry per applied change and per finished move; a move that
-// lands where the address already is (a restored entry) adds none.
+// lands where the address already is (a restored entry) adds none. While
+// the page shows an address it was given, what it settles (the place of a
+// link without one, a view made square) replaces that entry, so Back never
+// lands on an entry that moves on by itself.
+let restoring = false;
+
 function RecordView() {
     if (!shown.texts)
         return;
     const address = WriteAddress(shown.texts, Position());
-    if (address !== location.hash)
+    if (address === location.hash)
+        return;
+    if (restoring)
+        history.replaceState(null, "", address);
+    else
         history.pushState(null, "", address);
 }
 
 async function ShowAddress() {
     const { texts, position } = ReadAddress(location.hash);
-    if (!shown.texts || !SameTexts(texts, shown.texts)) {
-        if (!(await ApplyTexts(texts, position)))
-            return;
-    } else {
-        ShowPosition(position);
+    restoring = true;
+    try {
+        if (!shown.texts || !SameTexts(texts, shown.texts))
+            await ApplyTexts(texts, position);
+        else
+            ShowPosition(position);
+        RecordView();
+    } finally {
+        restoring = false;
     }
-    if (!position)
-        history.replaceState(null, "", WriteAddress(shown.texts, Position()));
 }
 
 // --- The fields ----------------------------------------------------------
@@ -386,6 +397,5 @@ byId("save-size").addEventListener("change", UpdateSaveExtent);
 byId("save-picture").addEventListener("click", (event) => WhileBusy(event.currentTarget, SavePicture));
 byId("copy-command").addEventListener("click", (event) => WhileBusy(event.currentTarget, CopyCommand));
 window.addEventListener("popstate", ShowAddress);
-window.addEventListener("hashchange", ShowAddress);
 
 ShowAddress();
