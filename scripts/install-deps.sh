@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev
+  libmicrohttpd-dev nginx wrk libjs-leaflet
 )
 
 as_root() {
