@@ -260,9 +260,14 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     if (!view.value)
         return BadRequest(view.error);
     const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
-    const std::string intensity = view.value->canonicalTexts.at(form::IDC_INTENSITY);
-    Response response = Bytes(std::make_shared<const std::string>("{\"intensity\":" + JsonString(intensity) + "}"),
-                              "application/json");
+    // The edges as the doubles they read, so the page maps the cursor to the
+    // plane without scanning field texts itself.
+    const auto numbers = CanonicalFieldTexts(view.value->parameters, view.value->sources);
+    std::string json = "{\"intensity\":" + JsonString(view.value->canonicalTexts.at(form::IDC_INTENSITY));
+    for (const auto& [name, controlId] : {std::pair{"top", form::IDC_TOP}, std::pair{"left", form::IDC_LEFT},
+                                          std::pair{"right", form::IDC_RIGHT}, std::pair{"bottom", form::IDC_BOTTOM}})
+        json += ",\"" + std::string(name) + "\":" + JsonString(numbers.at(controlId));
+    Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 

@@ -181,8 +181,9 @@ class ServeTest(unittest.TestCase):
         self.assertTrue(command.startswith(b"potential-render --top 2.1 "), command)
         self.assertIn(b" --radius 1000 ", command)
         self.assertTrue(command.endswith(b" --size 512x512 --crop 256x256+256+0 -o -"), command)
-        status, headers, body = self.server.get("/check?intensity=2e2")
-        self.assertEqual((status, body), (200, b'{"intensity":"200"}'))
+        status, headers, body = self.server.get("/check?intensity=2e2&left=-.75&top=1E-7")
+        self.assertEqual((status, body), (200, b'{"intensity":"200","top":"1e-07","left":"-0.75",'
+                                               b'"right":"2.1","bottom":"-2.1"}'))
         self.assertEqual(headers["Content-Type"], "application/json")
 
 
