@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -26,8 +29,39 @@ struct RequestRecord {
     std::string path;
     int status = 0;
     std::uint64_t bytes = 0;
+    // Bytes of a streamed body, counted as they are sent; shared with the
+    // response, which may be let go after the request is logged.
+    std::shared_ptr<std::atomic<std::uint64_t>> streamed;
     bool counted = false;
 };
+
+// The read end of a picture's pipe, as the body of a response.
+struct PipeBody {
+    int fd;
+    std::shared_ptr<std::atomic<std::uint64_t>> sent;
+};
+
+ssize_t ReadPipe(void* context, std::uint64_t, char* buffer, std::size_t size)
+{
+    auto& body = *static_cast<PipeBody*>(context);
+    ssize_t got;
+    do {
+        got = ::read(body.fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    if (got < 0)
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    *body.sent += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+void ClosePipe(void* context)
+{
+    auto* body = static_cast<PipeBody*>(context);
+    ::close(body->fd);
+    delete body;
+}
 
 MHD_Result CollectArgument(void* context, MHD_ValueKind, const char* key, const char* value)
 {
@@ -36,10 +70,19 @@ MHD_Result CollectArgument(void* context, MHD_ValueKind, const char* key, const 
     return MHD_YES;
 }
 
-MHD_Response* MakeResponse(const Response& response, std::uint64_t& bytes)
+MHD_Response* MakeResponse(const Response& response, RequestRecord& record)
 {
-    if (response.streamFd >= 0)
-        return MHD_create_response_from_pipe(response.streamFd);
+    std::uint64_t& bytes = record.bytes;
+    if (response.streamFd >= 0) {
+        record.streamed = std::make_shared<std::atomic<std::uint64_t>>(0);
+        constexpr std::size_t StreamBlock = 64 * 1024;
+        auto* body = new PipeBody{response.streamFd, record.streamed};
+        MHD_Response* reply =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, StreamBlock, &ReadPipe, body, &ClosePipe);
+        if (!reply)
+            ClosePipe(body);
+        return reply;
+    }
     if (!response.filePath.empty()) {
         const int fd = ::open(response.filePath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat status {};
@@ -95,7 +138,7 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
         response.status = 500;
         response.body = std::make_shared<const std::string>("internal error");
     }
-    MHD_Response* reply = MakeResponse(response, record->bytes);
+    MHD_Response* reply = MakeResponse(response, *record);
     if (!reply)
         return MHD_NO;
     for (const auto& [name, value] : response.headers)
@@ -114,6 +157,8 @@ void Completed(void* context, MHD_Connection*, void** requestContext, MHD_Reques
     auto* record = static_cast<RequestRecord*>(*requestContext);
     if (!record)
         return;
+    if (record->streamed)
+        record->bytes = *record->streamed;
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - record->start).count() / 1000.0;
     char elapsed[32];

@@ -51,6 +51,12 @@ void RenderQueue::Run(Job job)
     done.get();
 }
 
+int RenderQueue::WaitingTiles()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waitingTiles;
+}
+
 void RenderQueue::Loop()
 {
     for (;;) {

@@ -32,6 +32,9 @@ public:
     // of such streams is capped by the caller, so these never pile up.
     void Run(Job job);
 
+    // Tiles waiting for the renderer, not counting the one it renders.
+    int WaitingTiles();
+
 private:
     struct Entry {
         Job job;

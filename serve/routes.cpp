@@ -8,7 +8,6 @@
 #include "serve/window_texts.h"
 #include "tools/command_line.h"
 #include "ui/form/control_ids.h"
-#include "ui/form/field_table.h"
 
 #include <sys/stat.h>
 
@@ -261,13 +260,14 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     if (!view.value)
         return BadRequest(view.error);
     const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
-    // The edges as the doubles they read, so the page maps its pixels to
-    // plane points without a scanner of its own.
-    const auto& texts = view.value->canonicalTexts;
-    std::string body = "{\"intensity\":" + JsonString(texts.at(form::IDC_INTENSITY));
-    for (const int edge : {form::IDC_TOP, form::IDC_LEFT, form::IDC_RIGHT, form::IDC_BOTTOM})
-        body += ",\"" + std::string(form::FindField(edge)->option) + "\":" + JsonString(texts.at(edge));
-    Response response = Bytes(std::make_shared<const std::string>(body + "}"), "application/json");
+    // The edges as the doubles they read, so the page maps the cursor to the
+    // plane without scanning field texts itself.
+    const auto numbers = CanonicalFieldTexts(view.value->parameters, view.value->sources);
+    std::string json = "{\"intensity\":" + JsonString(view.value->canonicalTexts.at(form::IDC_INTENSITY));
+    for (const auto& [name, controlId] : {std::pair{"top", form::IDC_TOP}, std::pair{"left", form::IDC_LEFT},
+                                          std::pair{"right", form::IDC_RIGHT}, std::pair{"bottom", form::IDC_BOTTOM}})
+        json += ",\"" + std::string(name) + "\":" + JsonString(numbers.at(controlId));
+    Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 
