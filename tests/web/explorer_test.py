@@ -291,18 +291,30 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(page.map_pixels().tobytes(), before_pixels.tobytes())
 
     def test_julia_set_at_a_point(self):
-        page = self.browser()
+        for scale, how in ((1, "menu"), (2, "key")):
+            with self.subTest(scale=scale, how=how):
+                self.check_julia_set_at_a_point(scale, how)
+
+    def check_julia_set_at_a_point(self, scale, how):
+        page = self.browser(scale)
         page.open()
         level, left, top = page.picture_origin()
         side = 256 << level
-        # A pixel on the real axis's left spike, a quarter of the way in.
-        column, row = side * 3 // 8, side // 2 + 3
-        # WebDriver moves the pointer to whole CSS pixels: the corner of the pixel.
+        # A CSS pixel on the real axis's left spike, three eighths of the way
+        # in; WebDriver puts the pointer on its corner, so the picture's pixel
+        # is the one at `scale` times its place.
+        across, down = (side // scale) * 3 // 8, (side // scale) // 2 + 3
+        column, row = across * scale, down * scale
         pointer = ActionBuilder(page.driver)
-        pointer.pointer_action.move_to_location(round(left) + column, round(top) + row).context_click()
+        pointer.pointer_action.move_to_location(round(left) + across, round(top) + down)
+        if how == "menu":
+            pointer.pointer_action.context_click()
         pointer.perform()
         start = page.address()
-        page.element("#julia-here").click()
+        if how == "menu":
+            page.element("#julia-here").click()
+        else:
+            ActionChains(page.driver).send_keys("j").perform()
         page.wait_for_address_change(start)
 
         step = 4.2 / side
