@@ -4,11 +4,17 @@
 #include "serve/render_queue.h"
 #include "tools/png_text.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace potential::serve {
+
+// Grey levels, rows top to bottom, as PNG bytes with the texts in front:
+// the picture library's writer, into memory.
+std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<tools::PngText> texts);
 
 // A window rendered in one queue job and encoded through the picture
 // library's PNG writer into memory; nothing when the queue is full.
