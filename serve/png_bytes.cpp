@@ -1,8 +1,8 @@
 #include "serve/png_bytes.h"
 
 #include "core/band_loop.h"
-#include "tools/picture_stream.h"
-#include "tools/png_row_writer.h"
+#include "picture/picture_stream.h"
+#include "picture/png_row_writer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -57,15 +57,15 @@ std::optional<std::string> ReadAll(int fd)
 
 } // namespace
 
-std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<tools::PngText> texts)
+std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<picture::PngText> texts)
 {
     // The PNG writer writes to a descriptor: a file in memory serves.
     Descriptor memory{::memfd_create("potential-tile", MFD_CLOEXEC)};
     if (memory.fd < 0)
         throw std::runtime_error("cannot make a file in memory");
-    tools::PngRowWriter png(memory.fd, std::move(texts));
+    picture::PngRowWriter png(memory.fd, std::move(texts));
     const auto rowBytes = static_cast<std::size_t>(width);
-    bool written = png.Start(width, height, tools::PngPixelFormat::Grey8);
+    bool written = png.Start(width, height, picture::PngPixelFormat::Grey8);
     for (int row = 0; written && row < height; ++row)
         written = png.WriteRow(levels.data() + static_cast<std::size_t>(row) * rowBytes);
     if (!written || !png.Finish())
@@ -76,7 +76,7 @@ std::string EncodePng(std::span<const std::uint8_t> levels, int width, int heigh
     return std::move(*bytes);
 }
 
-std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<tools::PngText> texts)
+std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts)
 {
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
                                      static_cast<std::size_t>(pipeline.plane.height));
@@ -85,7 +85,7 @@ std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipe
     return EncodePng(levels, pipeline.plane.width, pipeline.plane.height, std::move(texts));
 }
 
-int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<tools::PngText> texts,
+int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts,
                        std::function<void()> onEnd)
 {
     int ends[2];
@@ -95,10 +95,10 @@ int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::v
         std::thread([&queue, pipeline, texts = std::move(texts), onEnd = std::move(onEnd), writeEnd = ends[1]] {
             {
                 const Descriptor output{writeEnd};
-                tools::PngRowWriter png(writeEnd, texts);
+                picture::PngRowWriter png(writeEnd, texts);
                 QueuedBandRenderer renderer(queue);
-                if (png.Start(pipeline.plane.width, pipeline.plane.height, tools::PngPixelFormat::Grey8))
-                    tools::StreamPicture(pipeline, renderer, png, [](long long) {});
+                if (png.Start(pipeline.plane.width, pipeline.plane.height, picture::PngPixelFormat::Grey8))
+                    picture::StreamPicture(pipeline, renderer, png, [](long long) {});
             }
             onEnd();
         }).detach();

@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:?usage: run_serve_bench.sh BUILD_DIR [SECONDS]}
 seconds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-serve=$build/serve/potential-serve
+serve=$build/tools/potential-serve
 loop=$build/bench/serve_tile_loop
 work=$(mktemp -d)
 server=
