@@ -1,13 +1,14 @@
 #include "serve/png_bytes.h"
 
 #include "core/band_loop.h"
-#include "tools/picture_stream.h"
-#include "tools/png_row_writer.h"
+#include "picture/picture_stream.h"
+#include "picture/png_row_writer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <thread>
 
 namespace potential::serve {
@@ -56,29 +57,35 @@ std::optional<std::string> ReadAll(int fd)
 
 } // namespace
 
-std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<tools::PngText> texts)
+std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<picture::PngText> texts)
 {
-    std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
-                                     static_cast<std::size_t>(pipeline.plane.height));
-    if (!queue.TryRun([&](BandRenderer& renderer) { RenderPicture(renderer, pipeline, levels); }))
-        return std::nullopt;
     // The PNG writer writes to a descriptor: a file in memory serves.
     Descriptor memory{::memfd_create("potential-tile", MFD_CLOEXEC)};
     if (memory.fd < 0)
         throw std::runtime_error("cannot make a file in memory");
-    tools::PngRowWriter png(memory.fd, std::move(texts));
-    bool written = png.Start(pipeline.plane.width, pipeline.plane.height, tools::PngPixelFormat::Grey8);
-    for (int row = 0; written && row < pipeline.plane.height; ++row)
-        written = png.WriteRow(levels.data() + static_cast<std::size_t>(row) * pipeline.plane.width);
+    picture::PngRowWriter png(memory.fd, std::move(texts));
+    const auto rowBytes = static_cast<std::size_t>(width);
+    bool written = png.Start(width, height, picture::PngPixelFormat::Grey8);
+    for (int row = 0; written && row < height; ++row)
+        written = png.WriteRow(levels.data() + static_cast<std::size_t>(row) * rowBytes);
     if (!written || !png.Finish())
         throw std::runtime_error("cannot encode a tile: " + png.Error());
     auto bytes = ReadAll(memory.fd);
     if (!bytes)
         throw std::runtime_error("cannot read an encoded tile back");
-    return bytes;
+    return std::move(*bytes);
 }
 
-int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<tools::PngText> texts,
+std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts)
+{
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
+                                     static_cast<std::size_t>(pipeline.plane.height));
+    if (!queue.TryRun([&](BandRenderer& renderer) { RenderPicture(renderer, pipeline, levels); }))
+        return std::nullopt;
+    return EncodePng(levels, pipeline.plane.width, pipeline.plane.height, std::move(texts));
+}
+
+int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts,
                        std::function<void()> onEnd)
 {
     int ends[2];
@@ -88,10 +95,10 @@ int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::v
         std::thread([&queue, pipeline, texts = std::move(texts), onEnd = std::move(onEnd), writeEnd = ends[1]] {
             {
                 const Descriptor output{writeEnd};
-                tools::PngRowWriter png(writeEnd, texts);
+                picture::PngRowWriter png(writeEnd, texts);
                 QueuedBandRenderer renderer(queue);
-                if (png.Start(pipeline.plane.width, pipeline.plane.height, tools::PngPixelFormat::Grey8))
-                    tools::StreamPicture(pipeline, renderer, png, [](long long) {});
+                if (png.Start(pipeline.plane.width, pipeline.plane.height, picture::PngPixelFormat::Grey8))
+                    picture::StreamPicture(pipeline, renderer, png, [](long long) {});
             }
             onEnd();
         }).detach();

@@ -6,7 +6,7 @@
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
 #include "serve/window_texts.h"
-#include "tools/command_line.h"
+#include "picture/image_size.h"
 #include "ui/form/control_ids.h"
 
 #include <sys/stat.h>
@@ -76,7 +76,7 @@ std::optional<std::int64_t> TakeWhole(std::string_view& text, std::string_view s
 }
 
 // "WxH+X+Y", ImageMagick's crop geometry, in plain digits.
-std::optional<PictureWindow> ParseCrop(std::string_view text, const tools::ImageSize& size)
+std::optional<PictureWindow> ParseCrop(std::string_view text, const picture::ImageSize& size)
 {
     const auto width = TakeWhole(text, "xX");
     if (!width || text.empty())
@@ -91,7 +91,7 @@ std::optional<PictureWindow> ParseCrop(std::string_view text, const tools::Image
         return std::nullopt;
     text.remove_prefix(1);
     const auto y = TakeWhole(text, "");
-    if (!y || !text.empty() || *width > tools::LargestImageSide || *height > tools::LargestImageSide)
+    if (!y || !text.empty() || *width > picture::LargestImageSide || *height > picture::LargestImageSide)
         return std::nullopt;
     const PictureWindow window{size.width, size.height, *x, *y, static_cast<int>(*width), static_cast<int>(*height)};
     if (!window.FitsPicture())
@@ -103,9 +103,9 @@ std::optional<PictureWindow> ParseCrop(std::string_view text, const tools::Image
 Parsed<PictureWindow> ParseWindow(const std::map<std::string, std::string>& extras, std::int64_t maxPixels)
 {
     Parsed<PictureWindow> parsed;
-    tools::ImageSize size;
-    if (const auto found = extras.find("size"); found != extras.end() && !tools::ParseImageSize(found->second, size)) {
-        parsed.error.message = "--size: Please enter WxH, each side from 1 to " + IntegerText(tools::LargestImageSide) + ".";
+    picture::ImageSize size;
+    if (const auto found = extras.find("size"); found != extras.end() && !picture::ParseImageSize(found->second, size)) {
+        parsed.error.message = "--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".";
         return parsed;
     }
     PictureWindow window = PictureWindow::Whole(size.width, size.height);

@@ -1,7 +1,7 @@
 #include "serve/serve_settings.h"
 
 #include "core/number_text.h"
-#include "tools/quoted_text.h"
+#include "picture/quoted_text.h"
 
 #include <arpa/inet.h>
 
@@ -130,31 +130,31 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
         const bool known = integer || name == "--listen" || name == MaxPixelsOption || name == "--web" ||
                            name == "--leaflet";
         if (!known)
-            return fail("unknown option " + tools::QuotedText(name));
+            return fail("unknown option " + picture::QuotedText(name));
         std::string_view value;
         if (attached)
             value = *attached;
         else if (i + 1 < arguments.size())
             value = arguments[++i];
         else
-            return fail("option " + tools::QuotedText(name) + " needs a value");
+            return fail("option " + picture::QuotedText(name) + " needs a value");
 
         if (integer) {
             const auto number = ParseWhole(value);
             if (!number || *number < integer->minimum || *number > integer->maximum)
-                return fail("invalid value " + tools::QuotedText(value) + " for " + std::string(name) +
+                return fail("invalid value " + picture::QuotedText(value) + " for " + std::string(name) +
                             " (expected a whole number from " + IntegerText(integer->minimum) + " to " +
                             IntegerText(integer->maximum) + ")");
             result.settings.*integer->member = static_cast<int>(*number);
         } else if (name == MaxPixelsOption) {
             const auto number = ParseWhole(value);
             if (!number || *number < 1 || *number > MostPixels)
-                return fail("invalid value " + tools::QuotedText(value) + " for --max-pixels (expected 1 to " +
+                return fail("invalid value " + picture::QuotedText(value) + " for --max-pixels (expected 1 to " +
                             IntegerText(MostPixels) + ")");
             result.settings.maxPixels = *number;
         } else if (name == "--listen") {
             if (!ParseListen(value, result.settings))
-                return fail("invalid address " + tools::QuotedText(value) + " (expected IPV4:PORT, as 127.0.0.1:8080)");
+                return fail("invalid address " + picture::QuotedText(value) + " (expected IPV4:PORT, as 127.0.0.1:8080)");
         } else if (name == "--web") {
             result.settings.webFolder = std::string(value);
         } else {

@@ -2,8 +2,8 @@
 
 #include "core/number_text.h"
 #include "core/pixel_pipeline.h"
-#include "tools/option_fields.h"
-#include "tools/quoted_text.h"
+#include "picture/option_fields.h"
+#include "picture/quoted_text.h"
 #include "ui/form/control_ids.h"
 #include "ui/form/field_table.h"
 
@@ -86,7 +86,7 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
         const form::FieldEntry* field = form::FindFieldByOption(name);
         const bool extra = std::find(extraNames.begin(), extraNames.end(), name) != extraNames.end();
         if (!field && !extra)
-            return fail("unknown parameter " + tools::QuotedText(name));
+            return fail("unknown parameter " + picture::QuotedText(name));
         const bool repeated = field ? !view.fieldTexts.emplace(field->controlId, text).second
                                     : !extras.emplace(name, text).second;
         if (repeated)
@@ -100,7 +100,7 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
 
 std::optional<RequestError> ResolveView(ViewRequest& view)
 {
-    const tools::SavedFields saved = tools::SaveFieldTexts(view.fieldTexts);
+    const picture::SavedFields saved = picture::SaveFieldTexts(view.fieldTexts);
     if (saved.error)
         return RequestError{saved.error->option + ": " + saved.error->message};
     view.parameters = saved.parameters;
@@ -109,11 +109,11 @@ std::optional<RequestError> ResolveView(ViewRequest& view)
     // The shortest texts nearly always save back to the same view; where a
     // field's length limit cuts one short, the texts as given stay.
     std::map<int, std::string> canonical = CanonicalFieldTexts(view.parameters, view.sources);
-    const tools::SavedFields again = tools::SaveFieldTexts(canonical);
+    const picture::SavedFields again = picture::SaveFieldTexts(canonical);
     if (!again.error && SameView(again.parameters, ClassifySources(again.parameters), view.parameters, view.sources)) {
         view.canonicalTexts = std::move(canonical);
     } else {
-        view.canonicalTexts = tools::InitialFieldTexts();
+        view.canonicalTexts = picture::InitialFieldTexts();
         for (const auto& [controlId, text] : view.fieldTexts)
             view.canonicalTexts[controlId] = text;
     }

@@ -1,7 +1,8 @@
 #include "serve/window_texts.h"
 
 #include "core/number_text.h"
-#include "tools/picture_texts.h"
+#include "picture/picture_texts.h"
+#include "picture/render_command.h"
 
 namespace potential::serve {
 
@@ -30,28 +31,28 @@ std::string CropText(const PictureWindow& window)
 
 std::string WindowCommand(const std::map<int, std::string>& fieldTexts, const PictureWindow& window)
 {
-    const tools::ImageSize crop{window.width, window.height};
-    std::string command = tools::ReproducingCommand({fieldTexts, crop});
+    const picture::ImageSize crop{window.width, window.height};
+    std::string command = picture::ReproducingCommand({fieldTexts, crop});
     // The picture library ends its command with the size and the output.
-    const std::string ending = " --size " + tools::ImageSizeText(crop) + " -o " +
-                               std::string(tools::StandardOutputName);
+    const std::string ending = " --size " + picture::ImageSizeText(crop) + " -o " +
+                               std::string(picture::StandardOutputName);
     command.resize(command.size() - ending.size());
     command += " --size " + PictureSizeText(window);
     if (!IsWhole(window))
         command += " --crop " + CropText(window);
-    command += " -o " + std::string(tools::StandardOutputName);
+    command += " -o " + std::string(picture::StandardOutputName);
     return command;
 }
 
-std::vector<tools::PngText> WindowTexts(const std::map<int, std::string>& fieldTexts, const PictureWindow& window)
+std::vector<picture::PngText> WindowTexts(const std::map<int, std::string>& fieldTexts, const PictureWindow& window)
 {
-    std::vector<tools::PngText> texts = tools::PictureTexts({fieldTexts, {window.width, window.height}});
+    std::vector<picture::PngText> texts = picture::PictureTexts({fieldTexts, {window.width, window.height}});
     for (auto text = texts.begin(); text != texts.end(); ++text) {
-        if (text->keyword == tools::SizeKeyword) {
+        if (text->keyword == picture::SizeKeyword) {
             text->text = PictureSizeText(window);
             if (!IsWhole(window))
                 text = texts.insert(text + 1, {std::string(CropKeyword), CropText(window)});
-        } else if (text->keyword == tools::CommentKeyword) {
+        } else if (text->keyword == picture::CommentKeyword) {
             text->text = WindowCommand(fieldTexts, window);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/pixel_pipeline.h"
-#include "tools/png_text.h"
+#include "picture/png_text.h"
 
 #include <map>
 #include <string>
@@ -19,6 +19,6 @@ std::string WindowCommand(const std::map<int, std::string>& fieldTexts, const Pi
 
 // The texts a window's PNG carries: a picture's texts with potential:size of
 // the whole picture and, for a part of it, potential:crop.
-std::vector<tools::PngText> WindowTexts(const std::map<int, std::string>& fieldTexts, const PictureWindow& window);
+std::vector<picture::PngText> WindowTexts(const std::map<int, std::string>& fieldTexts, const PictureWindow& window);
 
 } // namespace potential::serve
