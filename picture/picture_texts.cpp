@@ -54,6 +54,15 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
     return texts;
 }
 
+std::vector<std::string> ParameterKeywords()
+{
+    std::vector<std::string> keywords;
+    for (const form::FieldEntry& field : form::FieldTable)
+        keywords.push_back(ParameterKeyword(field));
+    keywords.push_back(std::string(SizeKeyword));
+    return keywords;
+}
+
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
 {
     PictureParametersRead read;

@@ -3,6 +3,7 @@
 #include "picture/image_size.h"
 #include "picture/png_text.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,15 @@ inline constexpr std::string_view ParameterKeywordPrefix = "potential:";
 inline constexpr std::string_view SizeKeyword = "potential:size";
 inline constexpr std::string_view SoftwareKeyword = "Software";
 inline constexpr std::string_view CommentKeyword = "Comment";
+
+// The longest field text a picture carries or --from accepts. The field
+// scans read at most 399 characters; and with eleven such texts, each
+// quoted, the Comment stays far below the 128 KiB a single argument (sh -c)
+// may have.
+inline constexpr std::size_t MostFieldTextBytes = 1024;
+
+// The keywords PictureParametersFromTexts reads: one per field and the size.
+std::vector<std::string> ParameterKeywords();
 
 // What makes a picture: the eleven field texts by control ID and the size.
 struct PictureParameters {

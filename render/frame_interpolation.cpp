@@ -112,7 +112,11 @@ double LinearStep(double start, double end, double t)
 
 double GeometricStep(double start, double end, double t)
 {
-    return start * std::pow(end / start, t);
+    const double ratio = end / start;
+    if (std::isnormal(ratio))
+        return start * std::pow(ratio, t);
+    // Ends further apart than the double range: their logarithms are not.
+    return std::copysign(std::exp(LinearStep(std::log(std::fabs(start)), std::log(std::fabs(end)), t)), start);
 }
 
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)

@@ -15,8 +15,9 @@ double SequencePosition(long long frame, long long frames);
 // start + (end - start) at position t, computed as start*(1-t) + end*t so
 // that no difference of finite ends overflows.
 double LinearStep(double start, double end, double t);
-// start * (end/start)^t: equal ratios from frame to frame. Ends that are
-// finite, non-zero and of one sign.
+// start * (end/start)^t: equal ratios from frame to frame, also when the
+// ratio itself is beyond the double range. Ends that are finite, non-zero
+// and of one sign.
 double GeometricStep(double start, double end, double t);
 // The linear step rounded to the nearest integer, halves away from zero.
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t);

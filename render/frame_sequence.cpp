@@ -65,6 +65,8 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     for (const auto& [controlId, text] : options.endTexts)
         ends.endTexts[controlId] = text;
 
+    if (auto error = CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+        return Usage(*error);
     const SavedFields savedStart = SaveFieldTexts(ends.startTexts);
     if (savedStart.error)
         return Usage(std::string(savedStart.error->option) + ": " + savedStart.error->message);

@@ -1,20 +1,40 @@
 #include "render/picture_request.h"
 
 #include "picture/option_fields.h"
-#include "picture/png_text.h"
+#include "core/number_text.h"
+#include "picture/png_text_reader.h"
 #include "picture/quoted_text.h"
+#include "ui/form/field_table.h"
 
 namespace potential::render {
 
 using namespace picture;
 
+std::optional<std::string> CheckFieldTextLengths(const std::map<int, std::string>& texts,
+                                                 std::string_view optionPrefix)
+{
+    for (const auto& [controlId, text] : texts) {
+        const form::FieldEntry* field = form::FindField(controlId);
+        if (field && text.size() > MostFieldTextBytes)
+            return std::string(optionPrefix) + std::string(field->option) + ": a field text has at most " +
+                   IntegerText(MostFieldTextBytes) + " bytes";
+    }
+    return std::nullopt;
+}
+
 PictureRequest RequestedPicture(const RenderOptions& options)
 {
     PictureRequest request;
     request.picture.fieldTexts = InitialFieldTexts();
+    if (auto error = CheckFieldTextLengths(options.fieldTexts, FieldOptionPrefix)) {
+        request.error = *error;
+        return request;
+    }
 
     if (options.fromFile) {
-        const PngTextsRead file = ReadPngTexts(*options.fromFile);
+        const std::vector<std::string> keywords = ParameterKeywords();
+        const PngTextsRead file =
+            ReadPngTextsFromFile(*options.fromFile, keywords, {MostFieldTextBytes, MostFromBytesRead});
         if (file.error) {
             request.error = *file.error;
             return request;
@@ -22,7 +42,10 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         const PictureParametersRead read = PictureParametersFromTexts(file.texts);
         if (read.missing) {
             request.error = QuotedText(*options.fromFile) + " does not hold the parameters of a " +
-                            std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text)";
+                            std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text" +
+                            (file.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
+                                                 : std::string()) +
+                            ")";
             return request;
         }
         request.picture = read.picture;

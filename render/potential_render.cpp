@@ -99,37 +99,22 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A picture or a sequence, as the options ask.
+int Render(const RenderOptions& given)
 {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const CommandLine commandLine = ParseCommandLine(arguments);
-
-    switch (commandLine.action) {
-    case CommandLineAction::ShowHelp:
-        return PrintToStandardOutput(HelpText());
-    case CommandLineAction::ShowVersion:
-        return PrintToStandardOutput(VersionLine() + "\n");
-    case CommandLineAction::UsageError:
-        return UsageError(commandLine.error);
-    case CommandLineAction::Render:
-        break;
-    }
-
-    if (commandLine.options.frames) {
-        const auto failure = RenderSequence(commandLine.options);
+    if (given.frames) {
+        const auto failure = RenderSequence(given);
         if (failure)
             Complain(failure->message);
         return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
     }
 
-    const PictureRequest request = RequestedPicture(commandLine.options);
+    const PictureRequest request = RequestedPicture(given);
     if (request.error) {
         Complain(*request.error);
         return ExitUsage;
     }
-    RenderOptions options = commandLine.options;
+    RenderOptions options = given;
     options.size = request.picture.size;
     const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
@@ -155,4 +140,31 @@ int main(int argc, char** argv)
         return UsageError(failure->message);
     Complain(failure->message);
     return failure->exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+
+    switch (commandLine.action) {
+    case CommandLineAction::ShowHelp:
+        return PrintToStandardOutput(HelpText());
+    case CommandLineAction::ShowVersion:
+        return PrintToStandardOutput(VersionLine() + "\n");
+    case CommandLineAction::UsageError:
+        return UsageError(commandLine.error);
+    case CommandLineAction::Render:
+        break;
+    }
+    // Reading a --from picture and planning a sequence may run out of memory
+    // too; that is a message and an exit status, never an abort.
+    try {
+        return Render(commandLine.options);
+    } catch (const std::bad_alloc&) {
+        Complain("cannot run: " + std::generic_category().message(ENOMEM));
+        return ExitCannotWrite;
+    }
 }

@@ -10,7 +10,7 @@
 #include "render/output_pattern.h"
 #include "picture/picture_texts.h"
 #include "picture/png_row_writer.h"
-#include "picture/png_text.h"
+#include "picture/png_text_reader.h"
 #include "picture/shell_word.h"
 #include "picture/y4m_writer.h"
 #include "ui/form/control_ids.h"
@@ -99,6 +99,31 @@ TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
         previous = width;
         // The vertical side does not move, so its texts stay.
         EXPECT_EQ(texts.at(form::IDC_TOP), "2.1");
+    }
+}
+
+// Widths whose ratio leaves the double range, both ways: every frame between
+// is a true zoom step, with equal ratios in the logarithm.
+TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    for (const Case& c : {Case{"1e300", "1e-300"}, Case{"1e-160", "1e160"}}) {
+        SCOPED_TRACE(c.from);
+        const SequenceEnds ends =
+            Ends({{form::IDC_LEFT, std::string("-") + c.from}, {form::IDC_RIGHT, c.from}},
+                 {{form::IDC_LEFT, std::string("-") + c.to}, {form::IDC_RIGHT, c.to}}, 5);
+        ASSERT_EQ(CheckSequenceEnds(ends), std::nullopt);
+        const double logFrom = std::log(2 * std::stod(c.from));
+        const double logTo = std::log(2 * std::stod(c.to));
+        for (long long frame = 1; frame < 4; ++frame) {
+            const std::map<int, std::string> texts = FrameFieldTexts(ends, frame);
+            EXPECT_FALSE(SaveFieldTexts(texts).error.has_value()) << frame;
+            const double width = Value(texts, form::IDC_RIGHT) - Value(texts, form::IDC_LEFT);
+            EXPECT_NEAR(std::log(width), logFrom + (logTo - logFrom) * static_cast<double>(frame) / 4, 1e-9) << frame;
+        }
     }
 }
 
@@ -327,7 +352,10 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
         ASSERT_TRUE(png.Finish());
         ::close(fd);
     }
-    const PngTextsRead read = ReadPngTexts(path);
+    std::vector<std::string> keywords;
+    for (const PngText& text : texts)
+        keywords.push_back(text.keyword);
+    const PngTextsRead read = ReadPngTextsFromFile(path, keywords, {MostFieldTextBytes, 1 << 20});
     std::filesystem::remove(path);
     ASSERT_FALSE(read.error.has_value()) << *read.error;
     ASSERT_EQ(read.texts.size(), texts.size());
