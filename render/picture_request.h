@@ -10,7 +10,7 @@ namespace potential::render {
 
 struct PictureRequest {
     picture::PictureParameters picture;
-    std::optional<std::string> error; // a --from file that cannot serve
+    std::optional<std::string> error; // a --from file that cannot serve, a crop outside the picture
 };
 
 // The picture the options ask for: every field text and the size given on
