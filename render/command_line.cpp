@@ -96,7 +96,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isFrom = name == "--from";
         const bool isFrames = name == "--frames";
         const bool isFrameRange = name == "--frame-range";
-        if (!field && !endField && !isSize && !isCrop && !isEndSize && !isOutput && !isFrom && !isFrames && !isFrameRange)
+        if (!field && !endField && !isSize && !isCrop && !isEndSize && !isOutput && !isFrom && !isFrames &&
+            !isFrameRange)
             return Fail("unknown option " + QuotedText(name));
         if ((endField || isEndSize) && firstEndOption.empty())
             firstEndOption = name;

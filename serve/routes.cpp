@@ -177,7 +177,8 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     if (!bytes) {
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, pipeline, picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, window)));
+        auto png = TilePng(m_queue, pipeline,
+                           picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, window)));
         if (!png)
             return QueueFull();
         bytes = std::make_shared<const std::string>(std::move(*png));
@@ -199,9 +200,9 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         return BadRequest(window.error);
     const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
 
+    const picture::PictureParameters made = picture::PictureOfWindow(view.value->canonicalTexts, *window.value);
     if (route == "/command")
-        return Tagged(Text(200, picture::ReproducingCommand(picture::PictureOfWindow(view.value->canonicalTexts, *window.value))), tag, ImmutableCaching,
-                      ifNoneMatch);
+        return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
     Response response = Bytes(std::make_shared<const std::string>(), "image/png");
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"potential.png\"");
@@ -212,8 +213,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         return QueueFull();
     }
     const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, *window.value);
-    response.streamFd = StartPictureStream(m_queue, pipeline, picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, *window.value)),
-                                           [this] { --m_streams; });
+    response.streamFd = StartPictureStream(m_queue, pipeline, picture::PictureTexts(made), [this] { --m_streams; });
     if (response.streamFd < 0) {
         --m_streams;
         return QueueFull();

@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         const auto& [address, view] = tiles[done % tiles.size()];
         const PictureWindow window = address.Window();
         RenderPicture(renderer, MakePixelPipeline(view.parameters, view.sources, window), levels);
-        bytes += EncodePng(levels, TileSide, TileSide, picture::PictureTexts(picture::PictureOfWindow(view.canonicalTexts, window))).size();
+        const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.canonicalTexts, window));
+        bytes += EncodePng(levels, TileSide, TileSide, texts).size();
         ++done;
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
