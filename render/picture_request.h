@@ -17,7 +17,7 @@ inline constexpr std::uint64_t MostFromBytesRead = 256ULL << 20;
 
 struct PictureRequest {
     picture::PictureParameters picture;
-    std::optional<std::string> error; // a --from file that cannot serve, or a text too long
+    std::optional<std::string> error; // a --from file that cannot serve, a text too long, a crop outside the picture
 };
 
 // Why one of the texts given for fields is refused: one longer than

@@ -89,7 +89,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
     }
 
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, WindowOf(picture));
 
     ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
     if (auto error = WritePicture(output, picture, pipeline, *renderer,

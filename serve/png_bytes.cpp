@@ -76,7 +76,8 @@ std::string EncodePng(std::span<const std::uint8_t> levels, int width, int heigh
     return std::move(*bytes);
 }
 
-std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts)
+std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline,
+                                   std::vector<picture::PngText> texts)
 {
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
                                      static_cast<std::size_t>(pipeline.plane.height));

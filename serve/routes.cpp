@@ -5,8 +5,8 @@
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
-#include "serve/window_texts.h"
 #include "picture/image_size.h"
+#include "picture/picture_texts.h"
 #include "ui/form/control_ids.h"
 
 #include <sys/stat.h>
@@ -63,65 +63,34 @@ Response Bytes(std::shared_ptr<const std::string> bytes, std::string_view conten
     return response;
 }
 
-std::optional<std::int64_t> TakeWhole(std::string_view& text, std::string_view stop)
-{
-    const std::size_t end = std::min(text.find_first_of(stop), text.size());
-    const std::string_view digits = text.substr(0, end);
-    if (digits.empty() || digits.size() > 16 || !std::all_of(digits.begin(), digits.end(), IsDigit))
-        return std::nullopt;
-    std::int64_t value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    text.remove_prefix(end);
-    return value;
-}
-
-// "WxH+X+Y", ImageMagick's crop geometry, in plain digits.
-std::optional<PictureWindow> ParseCrop(std::string_view text, const picture::ImageSize& size)
-{
-    const auto width = TakeWhole(text, "xX");
-    if (!width || text.empty())
-        return std::nullopt;
-    text.remove_prefix(1);
-    const auto height = TakeWhole(text, "+");
-    if (!height || !text.starts_with('+'))
-        return std::nullopt;
-    text.remove_prefix(1);
-    const auto x = TakeWhole(text, "+");
-    if (!x || !text.starts_with('+'))
-        return std::nullopt;
-    text.remove_prefix(1);
-    const auto y = TakeWhole(text, "");
-    if (!y || !text.empty() || *width > picture::LargestImageSide || *height > picture::LargestImageSide)
-        return std::nullopt;
-    const PictureWindow window{size.width, size.height, *x, *y, static_cast<int>(*width), static_cast<int>(*height)};
-    if (!window.FitsPicture())
-        return std::nullopt;
-    return window;
-}
-
 // The window of /picture.png and /command: size=WxH and crop=WxH+X+Y.
 Parsed<PictureWindow> ParseWindow(const std::map<std::string, std::string>& extras, std::int64_t maxPixels)
 {
     Parsed<PictureWindow> parsed;
-    picture::ImageSize size;
-    if (const auto found = extras.find("size"); found != extras.end() && !picture::ParseImageSize(found->second, size)) {
-        parsed.error.message = "--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".";
+    const auto fail = [&parsed](std::string message) {
+        parsed.error.message = std::move(message);
         return parsed;
+    };
+    picture::PictureSize size;
+    const auto sizeText = extras.find("size");
+    if (sizeText != extras.end() && !picture::ParsePictureSize(sizeText->second, size))
+        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
+    PictureWindow window{size.width, size.height, 0, 0, 0, 0};
+    if (const auto cropText = extras.find("crop"); cropText != extras.end()) {
+        picture::CropGeometry crop;
+        const auto placed = picture::ParseCropGeometry(cropText->second, crop) ? picture::PlaceCrop(size, crop)
+                                                                               : std::nullopt;
+        if (!placed)
+            return fail("--crop: Please enter WxH+X+Y inside the picture's --size.");
+        window = *placed;
+    } else if (size.width > picture::LargestImageSide || size.height > picture::LargestImageSide) {
+        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
+    } else {
+        window = PictureWindow::Whole(static_cast<int>(size.width), static_cast<int>(size.height));
     }
-    PictureWindow window = PictureWindow::Whole(size.width, size.height);
-    if (const auto found = extras.find("crop"); found != extras.end()) {
-        const auto crop = ParseCrop(found->second, size);
-        if (!crop) {
-            parsed.error.message = "--crop: Please enter WxH+X+Y inside the picture's --size.";
-            return parsed;
-        }
-        window = *crop;
-    }
-    if (std::int64_t{window.width} * window.height > maxPixels) {
-        parsed.error.message = "--size: Please ask for at most " + IntegerText(maxPixels) +
-                               " pixels; a --crop of the picture can be made on its own.";
-        return parsed;
-    }
+    if (std::int64_t{window.width} * window.height > maxPixels)
+        return fail("--size: Please ask for at most " + IntegerText(maxPixels) +
+                    " pixels; a --crop of the picture can be made on its own.");
     parsed.value = window;
     return parsed;
 }
@@ -208,7 +177,8 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     if (!bytes) {
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, pipeline, WindowTexts(view.value->canonicalTexts, window));
+        auto png = TilePng(m_queue, pipeline,
+                           picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, window)));
         if (!png)
             return QueueFull();
         bytes = std::make_shared<const std::string>(std::move(*png));
@@ -230,9 +200,9 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         return BadRequest(window.error);
     const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
 
+    const picture::PictureParameters made = picture::PictureOfWindow(view.value->canonicalTexts, *window.value);
     if (route == "/command")
-        return Tagged(Text(200, WindowCommand(view.value->canonicalTexts, *window.value)), tag, ImmutableCaching,
-                      ifNoneMatch);
+        return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
     Response response = Bytes(std::make_shared<const std::string>(), "image/png");
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"potential.png\"");
@@ -243,8 +213,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         return QueueFull();
     }
     const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, *window.value);
-    response.streamFd = StartPictureStream(m_queue, pipeline, WindowTexts(view.value->canonicalTexts, *window.value),
-                                           [this] { --m_streams; });
+    response.streamFd = StartPictureStream(m_queue, pipeline, picture::PictureTexts(made), [this] { --m_streams; });
     if (response.streamFd < 0) {
         --m_streams;
         return QueueFull();

@@ -154,7 +154,8 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
             result.settings.maxPixels = *number;
         } else if (name == "--listen") {
             if (!ParseListen(value, result.settings))
-                return fail("invalid address " + picture::QuotedText(value) + " (expected IPV4:PORT, as 127.0.0.1:8080)");
+                return fail("invalid address " + picture::QuotedText(value) +
+                            " (expected IPV4:PORT, as 127.0.0.1:8080)");
         } else if (name == "--web") {
             result.settings.webFolder = std::string(value);
         } else {

@@ -8,7 +8,7 @@
 #include "serve/png_bytes.h"
 #include "serve/tile_address.h"
 #include "serve/view_request.h"
-#include "serve/window_texts.h"
+#include "picture/picture_texts.h"
 
 #include <chrono>
 #include <cstdio>
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
         const auto& [address, view] = tiles[done % tiles.size()];
         const PictureWindow window = address.Window();
         RenderPicture(renderer, MakePixelPipeline(view.parameters, view.sources, window), levels);
-        bytes += EncodePng(levels, TileSide, TileSide, WindowTexts(view.canonicalTexts, window)).size();
+        const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.canonicalTexts, window));
+        bytes += EncodePng(levels, TileSide, TileSide, texts).size();
         ++done;
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

@@ -96,16 +96,25 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(headers["Content-Type"], "image/png")
         self.assertEqual(tile, render("--size", "256x256"), "tile 0/0/0 is the default picture at 256x256")
         view = "maxiter=200&left=-1.5&right=0.5&top=1&bottom=-1"
+        options = ["--maxiter", "200", "--left", "-1.5", "--right", "0.5", "--top", "1", "--bottom", "-1"]
         wholes = {}
         for zoom, x, y in [(1, 1, 0), (2, 3, 3), (2, 0, 2), (3, 7, 7), (3, 2, 5)]:
             side = 256 << zoom
             if zoom not in wholes:
-                wholes[zoom] = render("--size", f"{side}x{side}", "--maxiter", "200", "--left", "-1.5",
-                                      "--right", "0.5", "--top", "1", "--bottom", "-1")
+                wholes[zoom] = render("--size", f"{side}x{side}", *options)
             status, _, tile = self.server.get(f"/tile/{zoom}/{x}/{y}.png?{view}")
             self.assertEqual(status, 200)
-            self.assertEqual(grey_pixels(tile), grey_pixels(wholes[zoom], f"256x256+{x * 256}+{y * 256}"),
+            crop = f"256x256+{x * 256}+{y * 256}"
+            self.assertEqual(grey_pixels(tile), grey_pixels(wholes[zoom], crop), f"tile {zoom}/{x}/{y}")
+            # The tile is the file potential-render writes for that crop.
+            self.assertEqual(tile, render("--size", f"{side}x{side}", "--crop", crop, *options),
                              f"tile {zoom}/{x}/{y}")
+        # The last tile of the deepest level.
+        last = (1 << 44) - 1
+        status, _, tile = self.server.get(f"/tile/44/{last}/{last}.png")
+        self.assertEqual(status, 200)
+        self.assertEqual(tile, render("--size", "4503599627370496x4503599627370496",
+                                      "--crop", "256x256+4503599627370240+4503599627370240"))
 
     def test_whole_picture_is_what_potential_render_writes(self):
         status, headers, picture = self.server.get("/picture.png?size=300x200&cr=-0.8&ci=0.156&zr=r&zi=i")
@@ -113,9 +122,13 @@ class ServeTest(unittest.TestCase):
         self.assertIn("attachment", headers["Content-Disposition"])
         self.assertEqual(picture, render("--size", "300x200", "--cr", "-0.8", "--ci", "0.156", "--zr", "r",
                                          "--zi", "i"))
-        status, _, body = self.server.get("/picture.png?size=5000x5000")
-        self.assertEqual(status, 400)
-        self.assertTrue(body.startswith(b"--size: "), body)
+        status, _, crop = self.server.get("/picture.png?size=3000x3000&crop=64x48%2B2900%2B100")
+        self.assertEqual(status, 200)
+        self.assertEqual(crop, render("--size", "3000x3000", "--crop", "64x48+2900+100"))
+        for query in ["size=5000x5000", "size=2000000x1", "size=10x10&crop=5x5%2B6%2B0", "size=10x10&crop=5x5"]:
+            status, _, body = self.server.get("/picture.png?" + query)
+            self.assertEqual(status, 400, query)
+            self.assertRegex(body, rb"^--(size|crop): ", query)
 
     def test_bad_parameters_name_the_field(self):
         for query, message in [
