@@ -198,8 +198,10 @@ class ExplorerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # The server ends cleanly on SIGTERM; a sanitizer's report at exit fails here.
         cls.server.terminate()
-        cls.server.wait(timeout=WAIT_SECONDS)
+        if cls.server.wait(timeout=WAIT_SECONDS) != 0:
+            raise AssertionError(f"potential-serve exited with {cls.server.returncode}")
 
     def browser(self, scale=1, downloads=None):
         explorer = Explorer(self.base_url, scale, downloads)
