@@ -12,7 +12,7 @@ namespace potential {
 namespace {
 
 // Every step-th index from half a step in: up to IntensitySampleSide of them.
-int SampleStep(int extent)
+std::int64_t SampleStep(std::int64_t extent)
 {
     return (extent + IntensitySampleSide - 1) / IntensitySampleSide;
 }
@@ -88,19 +88,27 @@ double PotentialSkippingCycles(double zr, double zi, double cr, double ci, doubl
     return PotentialFromOrbit(x2, m, n);
 }
 
-std::vector<double> SamplePotentials(const PixelPipeline& pipeline)
+std::vector<double> SamplePotentials(const PixelPipeline& pipeline, std::int64_t pictureWidth,
+                                     std::int64_t pictureHeight)
 {
     const PlaneMapping& plane = pipeline.plane;
-    const int stepX = SampleStep(plane.width);
-    const int stepY = SampleStep(plane.height);
+    const std::int64_t stepX = SampleStep(pictureWidth);
+    const std::int64_t stepY = SampleStep(pictureHeight);
     std::vector<double> potentials;
     potentials.reserve(static_cast<std::size_t>(IntensitySampleSide) * IntensitySampleSide);
-    for (int y = stepY / 2; y < plane.height; y += stepY) {
-        const double imag = plane.ImagAt(y);
-        for (int x = stepX / 2; x < plane.width; x += stepX)
-            potentials.push_back(PotentialAt(pipeline, plane.RealAt(x), imag));
+    // The points of PlaneMapping::RealAt and ImagAt for the pixels' places in
+    // the whole picture.
+    for (std::int64_t y = stepY / 2; y < pictureHeight; y += stepY) {
+        const double imag = plane.bottom + static_cast<double>(y) * plane.dy;
+        for (std::int64_t x = stepX / 2; x < pictureWidth; x += stepX)
+            potentials.push_back(PotentialAt(pipeline, plane.left + static_cast<double>(x) * plane.dx, imag));
     }
     return potentials;
+}
+
+std::vector<double> SamplePotentials(const PixelPipeline& pipeline)
+{
+    return SamplePotentials(pipeline, pipeline.plane.width, pipeline.plane.height);
 }
 
 double RoundToSignificantDigits(double value, int digits)
@@ -135,6 +143,12 @@ std::optional<double> IntensityForPotentials(std::span<const double> potentials)
 std::optional<double> ChooseIntensity(const PixelPipeline& pipeline)
 {
     return IntensityForPotentials(SamplePotentials(pipeline));
+}
+
+std::optional<double> ChooseIntensity(const ParameterSet& parameters, const PictureWindow& window)
+{
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, window);
+    return IntensityForPotentials(SamplePotentials(pipeline, window.pictureWidth, window.pictureHeight));
 }
 
 } // namespace potential

@@ -32,6 +32,10 @@ double PotentialSkippingCycles(double zr, double zi, double cr, double ci, doubl
 // pixels of the picture: every step-th column and row, starting half a step
 // in, each at exactly the plane point the picture computes for that pixel.
 std::vector<double> SamplePotentials(const PixelPipeline& pipeline);
+// The same for a pipeline of any window of a pictureWidth x pictureHeight
+// picture: the grid is laid over the whole picture, wherever the window is.
+std::vector<double> SamplePotentials(const PixelPipeline& pipeline, std::int64_t pictureWidth,
+                                     std::int64_t pictureHeight);
 
 // value rounded to the nearest double of `digits` significant decimal digits
 // (halves to even, as the decimal text rounds). Finite positive values only.
@@ -46,5 +50,8 @@ std::optional<double> IntensityForPotentials(std::span<const double> potentials)
 // IntensityForPotentials of the pipeline's own sample: what an automatic
 // intensity for this view and size is. The pipeline's intensity is not read.
 std::optional<double> ChooseIntensity(const PixelPipeline& pipeline);
+// What it is for the whole picture a window belongs to, so that every
+// window of one picture (a tile, a strip) gets the same number.
+std::optional<double> ChooseIntensity(const ParameterSet& parameters, const PictureWindow& window);
 
 } // namespace potential

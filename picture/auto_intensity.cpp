@@ -7,7 +7,7 @@
 
 namespace potential::picture {
 
-AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, ImageSize size)
+AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, const PictureWindow& window)
 {
     AutoIntensity result;
     const auto intensity = fieldTexts.find(form::IDC_INTENSITY);
@@ -24,7 +24,7 @@ AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, Image
         result.error = saved.error;
         return result;
     }
-    result.chosen = ChooseIntensity(MakePixelPipeline(saved.parameters, size.width, size.height));
+    result.chosen = ChooseIntensity(saved.parameters, window);
     intensity->second = result.chosen ? ShortestRealText(*result.chosen) : initialText;
     return result;
 }

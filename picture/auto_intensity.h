@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pixel_pipeline.h"
 #include "picture/image_size.h"
 #include "picture/option_fields.h"
 
@@ -21,11 +22,16 @@ struct AutoIntensity {
 };
 
 // Where the intensity text is AutoIntensityText, puts in its place the
-// shortest text of ChooseIntensity for the picture of these texts and size,
+// shortest text of ChooseIntensity for the whole picture of these texts that
+// the window belongs to,
 // or the field's initial text when no sampled pixel escapes. The picture is
 // then made from, and records, that number. Any other text is left alone.
 // On an error in another field the texts are left alone and the error says
 // which.
-AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, ImageSize size);
+AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, const PictureWindow& window);
+inline AutoIntensity ResolveAutoIntensity(std::map<int, std::string>& fieldTexts, ImageSize size)
+{
+    return ResolveAutoIntensity(fieldTexts, PictureWindow::Whole(size.width, size.height));
+}
 
 } // namespace potential::picture

@@ -26,6 +26,18 @@ const std::string* FindText(const std::vector<PngText>& texts, std::string_view 
 
 } // namespace
 
+PictureWindow WindowOf(const PictureParameters& picture)
+{
+    return picture.crop ? *picture.crop : PictureWindow::Whole(picture.size.width, picture.size.height);
+}
+
+PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, const PictureWindow& window)
+{
+    const bool whole = window.x0 == 0 && window.y0 == 0 && window.width == window.pictureWidth &&
+                       window.height == window.pictureHeight;
+    return {fieldTexts, {window.width, window.height}, whole ? std::nullopt : std::optional(window)};
+}
+
 std::string ReproducingCommand(const PictureParameters& picture)
 {
     std::string command(RenderProgramName);
@@ -34,7 +46,9 @@ std::string ReproducingCommand(const PictureParameters& picture)
         const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
         command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
     }
-    command += " --size " + ImageSizeText(picture.size);
+    command += " --size " + PictureSizeText(WindowOf(picture));
+    if (picture.crop)
+        command += " --crop " + CropText(*picture.crop);
     if (picture.colours)
         command += " --palette " + ShellWord(picture.palette);
     command += " -o ";
@@ -50,7 +64,9 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
         texts.push_back({ParameterKeyword(field),
                          found == picture.fieldTexts.end() ? std::string() : found->second});
     }
-    texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
+    texts.push_back({std::string(SizeKeyword), PictureSizeText(WindowOf(picture))});
+    if (picture.crop)
+        texts.push_back({std::string(CropKeyword), CropText(*picture.crop)});
     if (picture.colours && BuiltInPalette(picture.palette))
         texts.push_back({std::string(PaletteKeyword), picture.palette});
     texts.push_back({std::string(SoftwareKeyword), VersionLine()});
@@ -64,6 +80,7 @@ std::vector<std::string> ParameterKeywords()
     for (const form::FieldEntry& field : form::FieldTable)
         keywords.push_back(ParameterKeyword(field));
     keywords.push_back(std::string(SizeKeyword));
+    keywords.push_back(std::string(CropKeyword));
     keywords.push_back(std::string(PaletteKeyword));
     return keywords;
 }
@@ -81,10 +98,6 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
         read.picture.fieldTexts[field.controlId] = *text;
     }
     const std::string* size = FindText(texts, SizeKeyword);
-    if (!size || !ParseImageSize(*size, read.picture.size)) {
-        read.missing = std::string(SizeKeyword);
-        return read;
-    }
     if (const std::string* palette = FindText(texts, PaletteKeyword)) {
         read.picture.colours = BuiltInPalette(*palette);
         if (!read.picture.colours || *palette == GreyPaletteName) {
@@ -93,6 +106,24 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
         }
         read.picture.palette = *palette;
     }
+    const std::string* crop = FindText(texts, CropKeyword);
+    if (!crop) {
+        if (!size || !ParseImageSize(*size, read.picture.size))
+            read.missing = std::string(SizeKeyword);
+        return read;
+    }
+    PictureSize whole;
+    if (!size || !ParsePictureSize(*size, whole)) {
+        read.missing = std::string(SizeKeyword);
+        return read;
+    }
+    CropGeometry geometry;
+    read.picture.crop = ParseCropGeometry(*crop, geometry) ? PlaceCrop(whole, geometry) : std::nullopt;
+    if (!read.picture.crop) {
+        read.missing = std::string(CropKeyword);
+        return read;
+    }
+    read.picture.size = {geometry.width, geometry.height};
     return read;
 }
 

@@ -17,6 +17,7 @@ namespace potential::picture {
 inline constexpr std::string_view ParameterKeywordPrefix = "potential:";
 inline constexpr std::string_view SizeKeyword = "potential:size";
 inline constexpr std::string_view PaletteKeyword = "potential:palette";
+inline constexpr std::string_view CropKeyword = "potential:crop";
 inline constexpr std::string_view SoftwareKeyword = "Software";
 inline constexpr std::string_view CommentKeyword = "Comment";
 
@@ -26,31 +27,39 @@ inline constexpr std::string_view CommentKeyword = "Comment";
 // may have.
 inline constexpr std::size_t MostFieldTextBytes = 1024;
 
-// The keywords PictureParametersFromTexts reads: one per field, the size and
-// the palette.
+// The keywords PictureParametersFromTexts reads: one per field, the size,
+// the crop and the palette.
 std::vector<std::string> ParameterKeywords();
 
 // What makes a picture: the eleven field texts by control ID, the size and
-// the colours of its levels.
+// the colours of its levels. A picture cut from a larger one also has its
+// place there; its size is then the crop's.
 struct PictureParameters {
     std::map<int, std::string> fieldTexts;
     ImageSize size;
+    std::optional<PictureWindow> crop = std::nullopt;
     // The --palette text: a built-in name or a file; empty for grey.
-    std::string palette;
+    std::string palette = {};
     // The palette's colours, written as the PNG's PLTE; absent for grey.
-    std::optional<Palette> colours;
+    std::optional<Palette> colours = std::nullopt;
 };
+
+// The window of the whole picture the parameters make: the crop, or all of it.
+PictureWindow WindowOf(const PictureParameters& picture);
+// The parameters of a window: a crop unless it is the whole picture.
+PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, const PictureWindow& window);
 
 // A potential-render command line that writes the picture again, byte for
 // byte, to standard output: every field text and the size, each a shell
-// word, and the palette where there is one. It names no file but a palette
-// file, so a picture is the same whatever its name, and a sequence's frames
-// are the same wherever each piece of it is made.
+// word; with --crop for a crop and the palette where there is one. It names
+// no file but a palette file, so a picture is the same whatever its name,
+// and a sequence's frames are the same wherever each piece of it is made.
 std::string ReproducingCommand(const PictureParameters& picture);
 
-// The texts a picture carries: one per field (potential:top, ...), its size,
-// the name of a built-in palette other than grey (potential:palette), the
-// program and version (Software), and the reproducing command (Comment).
+// The texts a picture carries: one per field (potential:top, ...), its size
+// (of the whole picture, for a crop) and its crop if it is one, the name of a
+// built-in palette other than grey (potential:palette), the program and
+// version (Software), and the reproducing command (Comment).
 std::vector<PngText> PictureTexts(const PictureParameters& picture);
 
 struct PictureParametersRead {

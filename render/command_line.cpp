@@ -56,6 +56,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
     RenderOptions& options = result.options;
     bool haveOutput = false;
     std::string firstEndOption; // named when --frames is missing
+    std::string_view sizeText;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -104,14 +105,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const form::FieldEntry* field = FindFieldOption(name);
         const form::FieldEntry* endField = FindEndFieldOption(name);
         const bool isSize = name == "--size";
+        const bool isCrop = name == "--crop";
         const bool isEndSize = name == "--to-size";
         const bool isOutput = name == "--output" || name == "-o";
         const bool isFrom = name == "--from";
         const bool isFrames = name == "--frames";
         const bool isFrameRange = name == "--frame-range";
         const bool isPalette = name == "--palette";
-        if (!field && !endField && !isSize && !isEndSize && !isOutput && !isFrom && !isFrames && !isFrameRange &&
-            !isPalette)
+        if (!field && !endField && !isSize && !isCrop && !isEndSize && !isOutput && !isFrom && !isFrames &&
+            !isFrameRange && !isPalette)
             return Fail("unknown option " + QuotedText(name));
         if ((endField || isEndSize) && firstEndOption.empty())
             firstEndOption = name;
@@ -131,9 +133,18 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         } else if (endField) {
             options.endTexts[endField->controlId] = std::string(value);
         } else if (isSize) {
-            if (!ParseImageSize(value, options.size))
+            // Checked against an image's largest side at the end, once it
+            // is known whether a crop is cut from it.
+            if (!ParsePictureSize(value, options.pictureSize))
                 return Fail("invalid size " + QuotedText(value) + sizeHint);
+            sizeText = value;
             options.sizeGiven = true;
+        } else if (isCrop) {
+            CropGeometry crop;
+            if (!ParseCropGeometry(value, crop))
+                return Fail("invalid crop " + QuotedText(value) + " (expected WxH+X+Y, each side from 1 to " +
+                            IntegerText(LargestImageSide) + ")");
+            options.crop = crop;
         } else if (isEndSize) {
             ImageSize endSize;
             if (!ParseImageSize(value, endSize))
@@ -173,6 +184,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         if (options.y4m)
             return Fail("option '--y4m' needs --frames N");
     }
+    if (options.sizeGiven) {
+        const bool fitsImage = options.pictureSize.width <= LargestImageSide &&
+                               options.pictureSize.height <= LargestImageSide;
+        if (!fitsImage && !options.crop)
+            return Fail("invalid size " + QuotedText(sizeText) + " (expected WxH, each side from 1 to " +
+                        IntegerText(LargestImageSide) + ")");
+        if (fitsImage)
+            options.size = {static_cast<int>(options.pictureSize.width), static_cast<int>(options.pictureSize.height)};
+    }
+    if (options.crop && options.frames)
+        return Fail("option '--crop' makes one picture; it does not go with --frames");
     if (!haveOutput)
         return Fail("no output file given (use -o FILE, or -o - for standard output)");
     result.action = CommandLineAction::Render;

@@ -21,6 +21,11 @@ struct RenderOptions {
     std::map<int, std::string> fieldTexts;
     picture::ImageSize size;
     bool sizeGiven = false;
+    // A window of the --size picture to write instead of all of it. With
+    // one, --size may go beyond an image's largest side: it names the
+    // picture the crop is cut from, never made whole.
+    std::optional<picture::CropGeometry> crop;
+    picture::PictureSize pictureSize; // --size as given, when it is given
     std::string output; // StandardOutputName for standard output
     bool quiet = false;
     // Say what was chosen for the picture (an automatic intensity).

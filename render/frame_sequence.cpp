@@ -165,7 +165,7 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
         return Usage(output.Describe() + " is a terminal; give another -o PATTERN");
 
     const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
-    const PictureParameters picture{FrameFieldTexts(plan.ends, frame), plan.size, plan.palette, plan.colours};
+    const PictureParameters picture{FrameFieldTexts(plan.ends, frame), plan.size, std::nullopt, plan.palette, plan.colours};
     if (auto error = WritePicture(output, picture, pipeline, DefaultBandRenderer(), rowsDone, &levels))
         return SequenceFailure{false, *error};
     return std::nullopt;

@@ -61,6 +61,9 @@ std::string HelpText()
     help += "\n";
     help += OptionLine("--size WxH", "image size in pixels (default " + IntegerText(DefaultImageWidth) + "x" +
                                          IntegerText(DefaultImageHeight) + ")");
+    help += OptionLine("--crop WxH+X+Y", "write only this window of the --size picture, W columns");
+    help += OptionLine("", "and H rows from column X and row Y (ImageMagick's geometry);");
+    help += OptionLine("", "--size may then go up to 2^53 a side");
     help += OptionLine("-o, --output FILE", "the PNG to write, or - for standard output");
     help += OptionLine("--from FILE", "start from the field texts and size carried by FILE, a");
     help += OptionLine("", "picture written by this program; options given override them");
@@ -92,6 +95,7 @@ std::string HelpText()
     help += "\n";
     help += "Examples:\n";
     help += "  potential-render --from small.png --size 8000x8000 -o big.png\n";
+    help += "  potential-render --size 8000x8000 --crop 8000x1000+0+3000 -o strip-3.png\n";
     help += "  potential-render --intensity auto --palette magma --left -0.75 --right -0.74 \\\n";
     help += "      --bottom 0.1 --top 0.11 --maxiter 1000 -o seahorses.png\n";
     help += "  potential-render --frames 100 --top 3.1 --bottom -1.1 --to-left -5e-8 \\\n";

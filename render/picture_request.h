@@ -19,7 +19,7 @@ inline constexpr std::uint64_t MostFromBytesRead = 256ULL << 20;
 struct PictureRequest {
     picture::PictureParameters picture;
     picture::AutoIntensity intensity; // what --intensity auto chose
-    std::optional<std::string> error; // a --from file or --palette that cannot serve, or a text too long
+    std::optional<std::string> error; // a --from file or --palette that cannot serve, a text too long, a crop outside the picture
 };
 
 // Why one of the texts given for fields is refused: one longer than

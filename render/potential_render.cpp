@@ -91,7 +91,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
     }
 
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, options.size.width, options.size.height);
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, WindowOf(picture));
 
     ProgressBar progress(ShowsProgress(options), options.size.height);
     CommonLevel levels;

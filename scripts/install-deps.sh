@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev
+  libmicrohttpd-dev nginx wrk libjs-leaflet
+  chromium chromium-driver python3-selenium python3-pil
 )
 
 as_root() {

@@ -111,5 +111,44 @@ TEST(CommandLineTest, ImageSizes)
     }
 }
 
+// --size beyond an image's side only names the picture a --crop is cut from.
+TEST(CommandLineTest, CropsAndTheSizesTheyAllow)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string_view> arguments;
+        const char* error; // empty when accepted
+    } cases[] = {
+        {"crop of the default size", {"--crop", "256x256+768+0"}, ""},
+        {"crop of a picture wider than an image", {"--size", "4503599627370496x9", "--crop", "5x9+4503599627370491+0"}, ""},
+        {"crop before the size", {"--crop", "5x9+0+0", "--size", "2000000x9"}, ""},
+        {"size beyond an image without a crop", {"--size", "2000000x9"},
+         "invalid size '2000000x9' (expected WxH, each side from 1 to 1000000)"},
+        {"size beyond 2^53", {"--size", "9007199254740993x9", "--crop", "1x1+0+0"},
+         "invalid size '9007199254740993x9' (expected WxH, each side from 1 to 1000000)"},
+        {"crop without offsets", {"--crop", "5x9"},
+         "invalid crop '5x9' (expected WxH+X+Y, each side from 1 to 1000000)"},
+        {"crop with a sign", {"--crop", "5x9+-1+0"},
+         "invalid crop '5x9+-1+0' (expected WxH+X+Y, each side from 1 to 1000000)"},
+        {"crop wider than an image", {"--crop", "1000001x9+0+0"},
+         "invalid crop '1000001x9+0+0' (expected WxH+X+Y, each side from 1 to 1000000)"},
+        {"crop of a sequence", {"--crop", "5x9+0+0", "--frames", "2"},
+         "option '--crop' makes one picture; it does not go with --frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string_view> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "x.png"});
+        const CommandLine parsed = Parse(arguments);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.action, *c.error ? CommandLineAction::UsageError : CommandLineAction::Render);
+    }
+    const CommandLine far = Parse({"--size", "4503599627370496x9", "--crop", "5x9+4503599627370491+0", "-o", "-"});
+    ASSERT_TRUE(far.options.crop.has_value());
+    EXPECT_EQ(far.options.pictureSize.width, 4503599627370496);
+    EXPECT_EQ(far.options.crop->x, 4503599627370491);
+    EXPECT_EQ(far.options.crop->width, 5);
+}
+
 } // namespace
 } // namespace potential::render

@@ -345,6 +345,38 @@ TEST(PictureTexts, CommandAndRoundTrip)
     EXPECT_EQ(PictureParametersFromTexts(badSize).missing, "potential:size");
 }
 
+// A crop of a picture far wider than an image: the whole size and the crop
+// go into the texts and the command, and come back as they went.
+TEST(PictureTexts, CropOfAFarLargerPicture)
+{
+    constexpr std::int64_t Side = std::int64_t{1} << 52;
+    const PictureParameters picture =
+        PictureOfWindow(InitialFieldTexts(), PictureWindow{Side, Side, Side - 256, 512, 256, 256});
+    ASSERT_TRUE(picture.crop.has_value());
+    EXPECT_EQ(picture.size.width, 256);
+    EXPECT_TRUE(ReproducingCommand(picture).ends_with(
+        " --size 4503599627370496x4503599627370496 --crop 256x256+4503599627370240+512 -o -"));
+
+    const std::vector<PngText> texts = PictureTexts(picture);
+    ASSERT_EQ(texts.size(), 15u);
+    EXPECT_EQ(texts[11].text, "4503599627370496x4503599627370496");
+    EXPECT_EQ(texts[12].keyword, "potential:crop");
+    EXPECT_EQ(texts[12].text, "256x256+4503599627370240+512");
+    const PictureParametersRead read = PictureParametersFromTexts(texts);
+    ASSERT_FALSE(read.missing.has_value());
+    ASSERT_TRUE(read.picture.crop.has_value());
+    EXPECT_EQ(read.picture.crop->x0, Side - 256);
+    EXPECT_EQ(read.picture.crop->pictureHeight, Side);
+    EXPECT_EQ(read.picture.size.height, 256);
+
+    // A crop outside its picture is not what this program writes.
+    std::vector<PngText> outside = texts;
+    outside[12].text = "256x256+4503599627370241+512";
+    EXPECT_EQ(PictureParametersFromTexts(outside).missing, "potential:crop");
+    // The whole picture is no crop: it writes no crop text.
+    EXPECT_FALSE(PictureOfWindow({}, PictureWindow::Whole(30, 20)).crop.has_value());
+}
+
 TEST(PngText, InternationalTextIsUtf8BeyondAscii)
 {
     EXPECT_FALSE(IsInternationalText("2.1"));

@@ -384,6 +384,54 @@ TEST_F(RenderProgramTest, WritesTheSameBytesToStandardOutput)
     EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
 }
 
+// A crop holds exactly the pixels of the whole picture it is cut from, and
+// carries --size and --crop, so --from makes it again byte for byte.
+TEST_F(RenderProgramTest, CropIsThatPartOfTheWholePictureAndReproducesItself)
+{
+    const std::vector<std::string> view = {"--size", "203x157", "--maxiter", "300", "--left", "-1.9", "--right", "0.6"};
+    const ProgramResult whole = RunProgram(RenderProgram, [&] {
+        auto arguments = view;
+        arguments.insert(arguments.end(), {"-o", "-"});
+        return arguments;
+    }());
+    ASSERT_EQ(whole.exitCode, 0) << whole.standardError;
+    const std::optional<GreyImage> wholeImage = DecodeGreyPng(whole.standardOutput);
+    ASSERT_TRUE(wholeImage.has_value());
+
+    const struct {
+        int width, height, x, y;
+    } crops[] = {{64, 64, 0, 0}, {11, 29, 192, 128}, {203, 40, 0, 31}, {1, 1, 202, 156}};
+    for (const auto& crop : crops) {
+        const std::string geometry = std::to_string(crop.width) + "x" + std::to_string(crop.height) + "+" +
+                                     std::to_string(crop.x) + "+" + std::to_string(crop.y);
+        SCOPED_TRACE(geometry);
+        std::vector<std::string> arguments = view;
+        arguments.insert(arguments.end(), {"--crop", geometry, "-o", PathIn("crop.png")});
+        const ProgramResult run = RunProgram(RenderProgram, arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        const std::optional<std::string> bytes = ReadFile(PathIn("crop.png"));
+        ASSERT_TRUE(bytes.has_value());
+        const std::optional<GreyImage> image = DecodeGreyPng(*bytes);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, crop.width);
+        ASSERT_EQ(image->height, crop.height);
+        for (int y = 0; y < crop.height; ++y)
+            for (int x = 0; x < crop.width; ++x)
+                ASSERT_EQ(image->At(x, y), wholeImage->At(crop.x + x, crop.y + y)) << x << "," << y;
+        EXPECT_NE(bytes->find("potential:size"), std::string::npos);
+        EXPECT_NE(bytes->find("potential:crop"), std::string::npos);
+        const ProgramResult again = RunProgram(RenderProgram, {"--from", PathIn("crop.png"), "-o", "-"});
+        ASSERT_EQ(again.exitCode, 0) << again.standardError;
+        EXPECT_EQ(again.standardOutput, *bytes);
+    }
+
+    const ProgramResult outside = RunProgram(RenderProgram, {"--size", "100x100", "--crop", "50x50+51+0", "-o", "-"});
+    EXPECT_EQ(outside.exitCode, 2);
+    EXPECT_EQ(outside.standardOutput, "");
+    EXPECT_EQ(outside.standardError,
+              "potential-render: the crop '50x50+51+0' does not lie inside the picture's size 100x100\n");
+}
+
 // Set-user-ID, set-group-ID and sticky bits are not copied onto a picture.
 // A path that names an open descriptor is that descriptor, written as it
 // stands: following /dev/stdout to the file behind it would replace the

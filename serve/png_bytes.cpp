@@ -1,0 +1,114 @@
+#include "serve/png_bytes.h"
+
+#include "core/band_loop.h"
+#include "picture/picture_stream.h"
+#include "picture/png_row_writer.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace potential::serve {
+
+namespace {
+
+// The band renderer of a stream: each band is one job of the queue.
+class QueuedBandRenderer final : public BandRenderer {
+public:
+    explicit QueuedBandRenderer(RenderQueue& queue) : m_queue(queue) {}
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                    std::span<std::uint8_t> levels) override
+    {
+        m_queue.Run([&](BandRenderer& renderer) { renderer.RenderBand(pipeline, firstRow, rowCount, levels); });
+    }
+
+private:
+    RenderQueue& m_queue;
+};
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::optional<std::string> ReadAll(int fd)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got <= 0)
+            return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<picture::PngText> texts)
+{
+    // The PNG writer writes to a descriptor: a file in memory serves.
+    Descriptor memory{::memfd_create("potential-tile", MFD_CLOEXEC)};
+    if (memory.fd < 0)
+        throw std::runtime_error("cannot make a file in memory");
+    picture::PngRowWriter png(memory.fd, std::move(texts));
+    const auto rowBytes = static_cast<std::size_t>(width);
+    bool written = png.Start(width, height, picture::PngPixelFormat::Grey8);
+    for (int row = 0; written && row < height; ++row)
+        written = png.WriteRow(levels.data() + static_cast<std::size_t>(row) * rowBytes);
+    if (!written || !png.Finish())
+        throw std::runtime_error("cannot encode a tile: " + png.Error());
+    auto bytes = ReadAll(memory.fd);
+    if (!bytes)
+        throw std::runtime_error("cannot read an encoded tile back");
+    return std::move(*bytes);
+}
+
+std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline,
+                                   std::vector<picture::PngText> texts)
+{
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
+                                     static_cast<std::size_t>(pipeline.plane.height));
+    if (!queue.TryRun([&](BandRenderer& renderer) { RenderPicture(renderer, pipeline, levels); }))
+        return std::nullopt;
+    return EncodePng(levels, pipeline.plane.width, pipeline.plane.height, std::move(texts));
+}
+
+int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts,
+                       std::function<void()> onEnd)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    try {
+        std::thread([&queue, pipeline, texts = std::move(texts), onEnd = std::move(onEnd), writeEnd = ends[1]] {
+            {
+                const Descriptor output{writeEnd};
+                picture::PngRowWriter png(writeEnd, texts);
+                QueuedBandRenderer renderer(queue);
+                if (png.Start(pipeline.plane.width, pipeline.plane.height, picture::PngPixelFormat::Grey8))
+                    picture::StreamPicture(pipeline, renderer, png, [](long long) {});
+            }
+            onEnd();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return -1;
+    }
+    return ends[0];
+}
+
+} // namespace potential::serve

@@ -1,0 +1,260 @@
+#include "serve/routes.h"
+
+#include "core/number_text.h"
+#include "serve/request_key.h"
+#include "serve/png_bytes.h"
+#include "serve/static_files.h"
+#include "serve/tile_address.h"
+#include "picture/image_size.h"
+#include "picture/picture_texts.h"
+#include "ui/form/control_ids.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+namespace potential::serve {
+
+namespace {
+
+constexpr std::string_view ImmutableCaching = "public, max-age=31536000, immutable";
+constexpr std::string_view RetryAfterSeconds = "1";
+
+Response Text(int status, std::string text)
+{
+    Response response;
+    response.status = status;
+    response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    response.body = std::make_shared<const std::string>(std::move(text));
+    return response;
+}
+
+Response BadRequest(const RequestError& error) { return Text(400, error.message); }
+Response NotFound() { return Text(404, "not found"); }
+
+Response QueueFull()
+{
+    Response response = Text(503, "busy: try again shortly");
+    response.headers.emplace_back("Retry-After", RetryAfterSeconds);
+    return response;
+}
+
+// 304 when the client holds these bytes already; the response otherwise.
+Response Tagged(Response response, const std::string& tag, std::string_view caching,
+                std::optional<std::string_view> ifNoneMatch)
+{
+    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)) {
+        Response unchanged;
+        unchanged.status = 304;
+        response = unchanged;
+    }
+    response.headers.emplace_back("ETag", tag);
+    response.headers.emplace_back("Cache-Control", caching);
+    return response;
+}
+
+Response Bytes(std::shared_ptr<const std::string> bytes, std::string_view contentType)
+{
+    Response response;
+    response.headers = {{"Content-Type", std::string(contentType)}};
+    response.body = std::move(bytes);
+    return response;
+}
+
+// The window of /picture.png and /command: size=WxH and crop=WxH+X+Y.
+Parsed<PictureWindow> ParseWindow(const std::map<std::string, std::string>& extras, std::int64_t maxPixels)
+{
+    Parsed<PictureWindow> parsed;
+    const auto fail = [&parsed](std::string message) {
+        parsed.error.message = std::move(message);
+        return parsed;
+    };
+    picture::PictureSize size;
+    const auto sizeText = extras.find("size");
+    if (sizeText != extras.end() && !picture::ParsePictureSize(sizeText->second, size))
+        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
+    PictureWindow window{size.width, size.height, 0, 0, 0, 0};
+    if (const auto cropText = extras.find("crop"); cropText != extras.end()) {
+        picture::CropGeometry crop;
+        const auto placed = picture::ParseCropGeometry(cropText->second, crop) ? picture::PlaceCrop(size, crop)
+                                                                               : std::nullopt;
+        if (!placed)
+            return fail("--crop: Please enter WxH+X+Y inside the picture's --size.");
+        window = *placed;
+    } else if (size.width > picture::LargestImageSide || size.height > picture::LargestImageSide) {
+        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
+    } else {
+        window = PictureWindow::Whole(static_cast<int>(size.width), static_cast<int>(size.height));
+    }
+    if (std::int64_t{window.width} * window.height > maxPixels)
+        return fail("--size: Please ask for at most " + IntegerText(maxPixels) +
+                    " pixels; a --crop of the picture can be made on its own.");
+    parsed.value = window;
+    return parsed;
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string json = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            constexpr char HexDigits[] = "0123456789abcdef";
+            json += "\\u00";
+            json += HexDigits[byte >> 4];
+            json += HexDigits[byte & 0xF];
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+} // namespace
+
+Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
+    : m_settings(settings), m_queue(queue),
+      m_cache(settings.cacheMegabytes > 0
+                  ? std::make_unique<TileCache>(static_cast<std::size_t>(settings.cacheMegabytes) << 20)
+                  : nullptr)
+{
+}
+
+Routes::~Routes()
+{
+    // A stream's thread uses the queue until its reader has gone.
+    while (m_streams.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+Response Routes::Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                        std::optional<std::string_view> ifNoneMatch)
+{
+    if (method != "GET" && method != "HEAD") {
+        Response response = Text(405, "only GET and HEAD");
+        response.headers.emplace_back("Allow", "GET, HEAD");
+        return response;
+    }
+    const bool head = method == "HEAD";
+    if (path.starts_with("/tile/"))
+        return Tile(path, arguments, ifNoneMatch);
+    if (path == "/picture.png" || path == "/command")
+        return Picture(path, head, arguments, ifNoneMatch);
+    if (path == "/check")
+        return Check(arguments, ifNoneMatch);
+    if (path == "/healthz")
+        return Text(200, "ok");
+    if (path == "/")
+        return File(m_settings.webFolder, "index.html", ifNoneMatch);
+    if (path.starts_with("/web/"))
+        return File(m_settings.webFolder, path.substr(5), ifNoneMatch);
+    if (path.starts_with("/leaflet/"))
+        return File(m_settings.leafletFolder, path.substr(9), ifNoneMatch);
+    return NotFound();
+}
+
+Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
+                      std::optional<std::string_view> ifNoneMatch)
+{
+    const auto address = ParseTilePath(path);
+    if (!address)
+        return NotFound();
+    std::map<std::string, std::string> extras;
+    const auto view = ParseViewRequest(arguments, {}, extras);
+    if (!view.value)
+        return BadRequest(view.error);
+    const PictureWindow window = address->Window();
+    const std::string key = RequestKey("tile", window, *view.value);
+    const std::string tag = EntityTag(key);
+    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
+        return Tagged({}, tag, ImmutableCaching, ifNoneMatch);
+
+    TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
+    if (!bytes) {
+        const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
+        auto png = TilePng(m_queue, pipeline,
+                           picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, window)));
+        if (!png)
+            return QueueFull();
+        bytes = std::make_shared<const std::string>(std::move(*png));
+        if (m_cache)
+            m_cache->Keep(key, bytes);
+    }
+    return Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, ifNoneMatch);
+}
+
+Response Routes::Picture(std::string_view route, bool head, const QueryArguments& arguments,
+                         std::optional<std::string_view> ifNoneMatch)
+{
+    std::map<std::string, std::string> extras;
+    const auto view = ParseViewRequest(arguments, {"size", "crop"}, extras);
+    if (!view.value)
+        return BadRequest(view.error);
+    const auto window = ParseWindow(extras, m_settings.maxPixels);
+    if (!window.value)
+        return BadRequest(window.error);
+    const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
+
+    const picture::PictureParameters made = picture::PictureOfWindow(view.value->canonicalTexts, *window.value);
+    if (route == "/command")
+        return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
+
+    Response response = Bytes(std::make_shared<const std::string>(), "image/png");
+    response.headers.emplace_back("Content-Disposition", "attachment; filename=\"potential.png\"");
+    if (head || (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)))
+        return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
+    if (++m_streams > m_settings.pictureStreams) {
+        --m_streams;
+        return QueueFull();
+    }
+    const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, *window.value);
+    response.streamFd = StartPictureStream(m_queue, pipeline, picture::PictureTexts(made), [this] { --m_streams; });
+    if (response.streamFd < 0) {
+        --m_streams;
+        return QueueFull();
+    }
+    response.body.reset();
+    return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
+}
+
+Response Routes::Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch)
+{
+    std::map<std::string, std::string> extras;
+    const auto view = ParseViewRequest(arguments, {}, extras);
+    if (!view.value)
+        return BadRequest(view.error);
+    const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
+    // The edges as the doubles they read, so the page maps the cursor to the
+    // plane without scanning field texts itself.
+    const auto numbers = CanonicalFieldTexts(view.value->parameters, view.value->sources);
+    std::string json = "{\"intensity\":" + JsonString(view.value->canonicalTexts.at(form::IDC_INTENSITY));
+    for (const auto& [name, controlId] : {std::pair{"top", form::IDC_TOP}, std::pair{"left", form::IDC_LEFT},
+                                          std::pair{"right", form::IDC_RIGHT}, std::pair{"bottom", form::IDC_BOTTOM}})
+        json += ",\"" + std::string(name) + "\":" + JsonString(numbers.at(controlId));
+    Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
+    return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
+}
+
+Response Routes::File(const std::string& folder, std::string_view relative,
+                      std::optional<std::string_view> ifNoneMatch)
+{
+    const auto file = FindStaticFile(folder, relative);
+    struct stat status {};
+    if (!file || ::stat(file->path.c_str(), &status) != 0)
+        return NotFound();
+    // The page changes with the installed files: revalidate every time.
+    const std::string tag = "\"" + IntegerText(static_cast<std::int64_t>(status.st_size)) + "-" +
+                            IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + "." +
+                            IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + "\"";
+    Response response;
+    response.headers = {{"Content-Type", file->contentType}};
+    response.filePath = file->path;
+    return Tagged(response, tag, "no-cache", ifNoneMatch);
+}
+
+} // namespace potential::serve

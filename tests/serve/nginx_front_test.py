@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""Debian's nginx with deploy/nginx/potential.conf on loopback, in front of
+two potential-serve processes: it caches tiles, spreads requests over both
+servers, and hides a server that dies in mid-run."""
+
+import concurrent.futures
+import http.client
+import os
+import re
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+SERVE = os.environ["POTENTIAL_SERVE"]
+NGINX = os.environ.get("POTENTIAL_NGINX", "/usr/sbin/nginx")
+CONF = os.environ["POTENTIAL_NGINX_CONF"]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def get(port, path, timeout=120):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    try:
+        connection.request("GET", path)
+        response = connection.getresponse()
+        return response.status, dict(response.getheaders()), response.read()
+    finally:
+        connection.close()
+
+
+def wait_for(port, path):
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        try:
+            if get(port, path, timeout=2)[0] == 200:
+                return
+        except OSError:
+            pass
+        time.sleep(0.05)
+    raise RuntimeError(f"nothing answers {path} on port {port}")
+
+
+class Backend:
+    def __init__(self, folder, name):
+        self.port = free_port()
+        self.log_path = os.path.join(folder, name + ".log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([SERVE, "--listen", f"127.0.0.1:{self.port}", "--cache-mb", "0"],
+                                            stderr=log)
+        wait_for(self.port, "/healthz")
+
+    def tile_requests(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return len(re.findall(r"^GET /tile/\S+ 200 ", log.read(), re.MULTILINE))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        self.process.wait(timeout=30)
+
+
+class NginxFrontTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        prefix = cls.folder.name
+        cls.backends = [Backend(prefix, "first"), Backend(prefix, "second")]
+        cls.port = free_port()
+        with open(CONF, encoding="utf-8") as deployed:
+            conf = deployed.read()
+        # The deployed file with this run's ports and folders.
+        conf = conf.replace("/var/cache/nginx/potential", os.path.join(prefix, "cache"))
+        conf = conf.replace("127.0.0.1:8081", f"127.0.0.1:{cls.backends[0].port}")
+        conf = conf.replace("127.0.0.1:8082", f"127.0.0.1:{cls.backends[1].port}")
+        conf = conf.replace("listen 127.0.0.1:8080;", f"listen 127.0.0.1:{cls.port};")
+        with open(os.path.join(prefix, "potential.conf"), "w", encoding="utf-8") as site:
+            site.write(conf)
+        temp_paths = "".join(f"    {kind}_temp_path {prefix}/{kind};\n"
+                             for kind in ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"])
+        user = "user root;\n" if os.geteuid() == 0 else ""
+        with open(os.path.join(prefix, "nginx.conf"), "w", encoding="utf-8") as main:
+            main.write(f"{user}worker_processes 1;\ndaemon off;\npid {prefix}/nginx.pid;\n"
+                       f"error_log {prefix}/error.log;\nevents {{ worker_connections 512; }}\n"
+                       f"http {{\n    access_log off;\n{temp_paths}    include {prefix}/potential.conf;\n}}\n")
+        cls.nginx = subprocess.Popen([NGINX, "-p", prefix, "-e", f"{prefix}/error.log",
+                                      "-c", f"{prefix}/nginx.conf"])
+        wait_for(cls.port, "/healthz")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.send_signal(signal.SIGQUIT)
+        cls.nginx.wait(timeout=30)
+        for backend in cls.backends:
+            backend.stop()
+        cls.folder.cleanup()
+
+    def test_1_repeated_tile_is_a_byte_identical_cache_hit(self):
+        status, headers, first = get(self.port, "/tile/2/1/2.png?maxiter=150")
+        self.assertEqual((status, headers["X-Cache-Status"]), (200, "MISS"))
+        status, headers, again = get(self.port, "/tile/2/1/2.png?maxiter=150")
+        self.assertEqual((status, headers["X-Cache-Status"]), (200, "HIT"))
+        self.assertEqual(again, first)
+        self.assertEqual(get(self.backends[0].port, "/tile/2/1/2.png?maxiter=150")[2], first)
+        # What must not be kept is asked for every time.
+        self.assertNotEqual(get(self.port, "/healthz")[1]["X-Cache-Status"], "HIT")
+
+    def test_2_both_servers_serve(self):
+        for x in range(16):
+            self.assertEqual(get(self.port, f"/tile/4/{x}/3.png")[0], 200)
+        self.assertGreater(self.backends[0].tile_requests(), 0)
+        self.assertGreater(self.backends[1].tile_requests(), 0)
+
+    def test_3_a_server_killed_in_mid_run_loses_no_request(self):
+        # Tiles slow enough that the kill finds requests in flight.
+        paths = [f"/tile/5/{x}/{y}.png?maxiter=3000&left=-0.8&right=-0.7&top=0.2&bottom=0.1"
+                 for x in range(8, 16) for y in range(8, 12)]
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            futures = [pool.submit(get, self.port, path) for path in paths]
+            while sum(future.done() for future in futures) < len(paths) // 4:
+                time.sleep(0.01)
+            self.backends[0].process.send_signal(signal.SIGKILL)
+            results = [future.result() for future in futures]
+        self.assertEqual([status for status, _, _ in results], [200] * len(paths))
+        # nginx did meet the dead server, and sent those requests on.
+        with open(os.path.join(self.folder.name, "error.log"), encoding="utf-8", errors="replace") as log:
+            errors = log.read()
+        self.assertRegex(errors, r"(prematurely closed|reset by peer|Connection refused).*upstream")
+        survivor = self.backends[1].port
+        for path, (_, _, body) in zip(paths[-4:], results[-4:]):
+            self.assertEqual(body, get(survivor, path)[2], path)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""potential-serve seen from a client: tiles against potential-render's
+pictures, errors, caching headers, static files, and a clean stop."""
+
+import concurrent.futures
+import http.client
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SERVE = os.environ["POTENTIAL_SERVE"]
+RENDER = os.environ["POTENTIAL_RENDER"]
+CONVERT = os.environ.get("POTENTIAL_CONVERT", "convert")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def grey_pixels(png, crop=None):
+    """The 8-bit grey levels of a PNG, decoded by ImageMagick."""
+    command = [CONVERT, "png:-"]
+    if crop:
+        command += ["-crop", crop, "+repage"]
+    command += ["-depth", "8", "gray:-"]
+    return subprocess.run(command, input=png, stdout=subprocess.PIPE, check=True).stdout
+
+
+def render(*arguments):
+    return subprocess.run([RENDER, *arguments, "-q", "-o", "-"], stdout=subprocess.PIPE, check=True).stdout
+
+
+class Server:
+    def __init__(self, *arguments, web=None):
+        self.port = free_port()
+        self.log = tempfile.TemporaryFile()
+        command = [SERVE, "--listen", f"127.0.0.1:{self.port}", *arguments]
+        if web:
+            command += ["--web", web]
+        self.process = subprocess.Popen(command, stderr=self.log)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                if self.get("/healthz")[0] == 200:
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("potential-serve did not start")
+
+    def get(self, path, method="GET", headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+        try:
+            connection.request(method, path, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, dict(response.getheaders()), response.read()
+        finally:
+            connection.close()
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        code = self.process.wait(timeout=30)
+        self.log.seek(0)
+        log = self.log.read().decode("utf-8", "replace")
+        self.log.close()
+        return code, log
+
+
+class ServeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        web = os.path.join(cls.folder.name, "web")
+        os.makedirs(web)
+        with open(os.path.join(web, "index.html"), "w") as page:
+            page.write("<!doctype html><title>page</title>")
+        with open(os.path.join(cls.folder.name, "secret.txt"), "w") as secret:
+            secret.write("outside")
+        cls.server = Server(web=web)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.folder.cleanup()
+
+    def test_tiles_are_the_matching_part_of_the_whole_picture(self):
+        status, headers, tile = self.server.get("/tile/0/0/0.png")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "image/png")
+        self.assertEqual(tile, render("--size", "256x256"), "tile 0/0/0 is the default picture at 256x256")
+        view = "maxiter=200&left=-1.5&right=0.5&top=1&bottom=-1"
+        options = ["--maxiter", "200", "--left", "-1.5", "--right", "0.5", "--top", "1", "--bottom", "-1"]
+        wholes = {}
+        for zoom, x, y in [(1, 1, 0), (2, 3, 3), (2, 0, 2), (3, 7, 7), (3, 2, 5)]:
+            side = 256 << zoom
+            if zoom not in wholes:
+                wholes[zoom] = render("--size", f"{side}x{side}", *options)
+            status, _, tile = self.server.get(f"/tile/{zoom}/{x}/{y}.png?{view}")
+            self.assertEqual(status, 200)
+            crop = f"256x256+{x * 256}+{y * 256}"
+            self.assertEqual(grey_pixels(tile), grey_pixels(wholes[zoom], crop), f"tile {zoom}/{x}/{y}")
+            # The tile is the file potential-render writes for that crop.
+            self.assertEqual(tile, render("--size", f"{side}x{side}", "--crop", crop, *options),
+                             f"tile {zoom}/{x}/{y}")
+        # The last tile of the deepest level.
+        last = (1 << 44) - 1
+        status, _, tile = self.server.get(f"/tile/44/{last}/{last}.png")
+        self.assertEqual(status, 200)
+        self.assertEqual(tile, render("--size", "4503599627370496x4503599627370496",
+                                      "--crop", "256x256+4503599627370240+4503599627370240"))
+
+    def test_whole_picture_is_what_potential_render_writes(self):
+        status, headers, picture = self.server.get("/picture.png?size=300x200&cr=-0.8&ci=0.156&zr=r&zi=i")
+        self.assertEqual(status, 200)
+        self.assertIn("attachment", headers["Content-Disposition"])
+        self.assertEqual(picture, render("--size", "300x200", "--cr", "-0.8", "--ci", "0.156", "--zr", "r",
+                                         "--zi", "i"))
+        status, _, crop = self.server.get("/picture.png?size=3000x3000&crop=64x48%2B2900%2B100")
+        self.assertEqual(status, 200)
+        self.assertEqual(crop, render("--size", "3000x3000", "--crop", "64x48+2900+100"))
+        for query in ["size=5000x5000", "size=2000000x1", "size=10x10&crop=5x5%2B6%2B0", "size=10x10&crop=5x5"]:
+            status, _, body = self.server.get("/picture.png?" + query)
+            self.assertEqual(status, 400, query)
+            self.assertRegex(body, rb"^--(size|crop): ", query)
+
+    def test_bad_parameters_name_the_field(self):
+        for query, message in [
+            ("maxiter=3", b"--maxiter: Please enter an integer between 4 and 32767."),
+            ("maxiter=1e3", b"--maxiter: Please enter an integer between 4 and 32767."),
+            ("colour=red", b"unknown parameter 'colour'"),
+            ("top=%FF", None),
+        ]:
+            status, headers, body = self.server.get("/tile/0/0/0.png?" + query)
+            self.assertEqual(status, 400, query)
+            self.assertEqual(headers["Content-Type"], "text/plain; charset=utf-8")
+            if message:
+                self.assertEqual(body, message, query)
+            else:
+                self.assertTrue(body.startswith(b"--top: "), body)
+
+    def test_etag_answers_304_and_spellings_share_it(self):
+        status, headers, _ = self.server.get("/tile/1/0/1.png?radius=1e3")
+        self.assertEqual(status, 200)
+        tag = headers["ETag"]
+        self.assertRegex(tag, r'^"[0-9a-f]{32}"$')
+        self.assertEqual(headers["Cache-Control"], "public, max-age=31536000, immutable")
+        status, headers, body = self.server.get("/tile/1/0/1.png?radius=1000", headers={"If-None-Match": tag})
+        self.assertEqual((status, body, headers["ETag"]), (304, b"", tag))
+        status, _, _ = self.server.get("/tile/1/0/1.png?radius=999", headers={"If-None-Match": tag})
+        self.assertEqual(status, 200)
+
+    def test_head_has_the_headers_of_get_and_no_body(self):
+        _, got, tile = self.server.get("/tile/2/1/1.png")
+        status, headers, body = self.server.get("/tile/2/1/1.png", method="HEAD")
+        self.assertEqual((status, body), (200, b""))
+        self.assertEqual(headers["ETag"], got["ETag"])
+        self.assertEqual(int(headers["Content-Length"]), len(tile))
+
+    def test_only_get_and_head(self):
+        for method in ["POST", "PUT", "DELETE", "OPTIONS"]:
+            status, headers, _ = self.server.get("/tile/0/0/0.png", method=method)
+            self.assertEqual(status, 405, method)
+            self.assertEqual(headers["Allow"], "GET, HEAD")
+
+    def test_static_files_stay_inside_their_folders(self):
+        status, headers, body = self.server.get("/")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<title>page</title>", body)
+        self.assertEqual(headers["Cache-Control"], "no-cache")
+        status, _, _ = self.server.get("/", headers={"If-None-Match": headers["ETag"]})
+        self.assertEqual(status, 304)
+        for path in ["/web/../secret.txt", "/web/%2e%2e/secret.txt", "/web/..%2fsecret.txt",
+                     "/leaflet/../../../etc/passwd", "/web//etc/passwd", "/web/", "/etc/passwd",
+                     "/tile/0/0/1.png", "/tile/45/0/0.png"]:
+            status, _, body = self.server.get(path)
+            self.assertEqual(status, 404, path)
+            self.assertNotIn(b"outside", body)
+
+    def test_overlong_url_is_414(self):
+        status, _, _ = self.server.get("/tile/0/0/0.png?top=" + "1" * 40000)
+        self.assertEqual(status, 414)
+        self.assertEqual(self.server.get("/healthz")[0], 200)
+
+    def test_command_and_check(self):
+        status, _, command = self.server.get("/command?size=512x512&crop=256x256%2B256%2B0&radius=1e3")
+        self.assertEqual(status, 200)
+        self.assertTrue(command.startswith(b"potential-render --top 2.1 "), command)
+        self.assertIn(b" --radius 1000 ", command)
+        self.assertTrue(command.endswith(b" --size 512x512 --crop 256x256+256+0 -o -"), command)
+        status, headers, body = self.server.get("/check?intensity=2e2&left=-.75&top=1E-7")
+        self.assertEqual((status, body), (200, b'{"intensity":"200","top":"1e-07","left":"-0.75",'
+                                               b'"right":"2.1","bottom":"-2.1"}'))
+        self.assertEqual(headers["Content-Type"], "application/json")
+
+
+class QueueTest(unittest.TestCase):
+    def test_full_queue_answers_503_and_stop_exits_0(self):
+        # Every pixel inside the set at the largest limit: each tile takes
+        # long enough for the others to find the queue full.
+        server = Server("--queue", "1", "--cache-mb", "0")
+        slow = "/tile/0/0/0.png?maxiter=32767&left=-0.1&right=0.1&top=0.1&bottom=-0.1&zr=0&cr=r"
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            results = list(pool.map(lambda n: server.get(slow + f"&zi=0.00{n}"), range(8)))
+        statuses = sorted(status for status, _, _ in results)
+        self.assertIn(503, statuses)
+        self.assertIn(200, statuses)
+        self.assertTrue(all(headers.get("Retry-After") for status, headers, _ in results if status == 503))
+        code, log = server.stop()
+        self.assertEqual(code, 0)
+        lines = log.splitlines()
+        self.assertTrue(lines)
+        for line in lines:
+            self.assertRegex(line, r"^(GET|HEAD) /\S* \d{3} \d+ \d+\.\d( cut)?$")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

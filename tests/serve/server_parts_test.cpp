@@ -1,0 +1,113 @@
+// The server's parts that hold state or touch files: the tile cache, the
+// render queue's bound, the static files' folder.
+
+#include "serve/render_queue.h"
+#include "serve/serve_settings.h"
+#include "serve/static_files.h"
+#include "serve/tile_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace potential::serve {
+namespace {
+
+namespace fs = std::filesystem;
+
+TileCache::Bytes BytesOf(std::size_t size) { return std::make_shared<const std::string>(size, 'x'); }
+
+TEST(TileCache, DropsTheLeastRecentlyUsedBeyondItsBudget)
+{
+    TileCache cache(300);
+    cache.Keep("a", BytesOf(99));
+    cache.Keep("b", BytesOf(99));
+    cache.Keep("c", BytesOf(99));
+    ASSERT_TRUE(cache.Find("a")); // a is now the most recent
+    cache.Keep("d", BytesOf(99));
+    EXPECT_TRUE(cache.Find("a"));
+    EXPECT_FALSE(cache.Find("b"));
+    EXPECT_TRUE(cache.Find("c"));
+    EXPECT_TRUE(cache.Find("d"));
+    cache.Keep("huge", BytesOf(1000));
+    EXPECT_FALSE(cache.Find("huge"));
+    EXPECT_TRUE(cache.Find("a"));
+}
+
+class NothingRenderer final : public BandRenderer {
+public:
+    void RenderBand(const PixelPipeline&, int, int, std::span<std::uint8_t>) override {}
+};
+
+TEST(RenderQueue, RefusesTilesBeyondItsLengthAndRunsTheRest)
+{
+    RenderQueue queue(std::make_unique<NothingRenderer>(), 1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    // The first tile holds the renderer; the second waits; a third is refused.
+    auto first = std::async(std::launch::async, [&] {
+        return queue.TryRun([&](BandRenderer&) {
+            started.set_value();
+            released.wait();
+        });
+    });
+    started.get_future().wait();
+    auto second = std::async(std::launch::async, [&] { return queue.TryRun([](BandRenderer&) {}); });
+    while (queue.WaitingTiles() < 1)
+        std::this_thread::yield();
+    const bool refused = !queue.TryRun([](BandRenderer&) {});
+    EXPECT_TRUE(refused);
+    release.set_value();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(queue.TryRun([](BandRenderer&) {}));
+}
+
+TEST(StaticFiles, ServesNothingOutsideTheFolder)
+{
+    const fs::path root = fs::temp_directory_path() / ("potential-static-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "web" / "js");
+    std::ofstream(root / "web" / "index.html") << "<p>";
+    std::ofstream(root / "web" / "js" / "map.js") << "1";
+    std::ofstream(root / "secret.txt") << "no";
+    fs::create_symlink(root / "secret.txt", root / "web" / "link.txt");
+    const std::string web = (root / "web").string();
+
+    EXPECT_EQ(FindStaticFile(web, "index.html")->contentType, "text/html; charset=utf-8");
+    EXPECT_EQ(FindStaticFile(web, "js/map.js")->contentType, "text/javascript; charset=utf-8");
+    for (const char* outside : {"../secret.txt", "js/../../secret.txt", "link.txt", "/etc/passwd", "", "js",
+                                "js/", "./index.html", "js//map.js", "..", "js\\map.js", "missing.html"})
+        EXPECT_FALSE(FindStaticFile(web, outside)) << outside;
+    EXPECT_FALSE(FindStaticFile("", "index.html"));
+    fs::remove_all(root);
+}
+
+TEST(ServeSettings, ListensOnLoopbackUnlessTold)
+{
+    const ServeSettings defaults;
+    EXPECT_EQ(defaults.address, "127.0.0.1");
+    const std::string_view listen[] = {"--listen", "0.0.0.0:9000", "--cache-mb=0"};
+    const auto parsed = ParseServeCommandLine(listen, defaults);
+    ASSERT_EQ(parsed.action, ServeAction::Serve) << parsed.error;
+    EXPECT_EQ(parsed.settings.address, "0.0.0.0");
+    EXPECT_EQ(parsed.settings.port, 9000);
+    EXPECT_EQ(parsed.settings.cacheMegabytes, 0);
+    for (const std::string_view bad : {"localhost:80", "127.0.0.1", "127.0.0.1:0", "127.0.0.1:65536", "::1:80"}) {
+        const std::string_view arguments[] = {"--listen", bad};
+        EXPECT_EQ(ParseServeCommandLine(arguments, defaults).action, ServeAction::UsageError) << bad;
+    }
+    const std::string_view zeroQueue[] = {"--queue", "0"};
+    EXPECT_EQ(ParseServeCommandLine(zeroQueue, defaults).action, ServeAction::UsageError);
+    EXPECT_NE(ServeHelpText(defaults).find("--max-pixels N"), std::string::npos);
+    EXPECT_NE(ServeHelpText(defaults).find("loopback"), std::string::npos);
+}
+
+} // namespace
+} // namespace potential::serve

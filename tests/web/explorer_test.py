@@ -1,0 +1,378 @@
+#!/usr/bin/python3
+"""The explorer page in headless Chromium against a real potential-serve.
+
+The map's pixels on screen are compared with potential-render's picture of
+the same view and size, so every check holds the page to the exact picture.
+Run: explorer_test.py --serve PATH --render PATH --web DIR [unittest args]
+"""
+import argparse
+import io
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+PATHS = None  # the parsed command line
+WAIT_SECONDS = 60
+
+CHROMIUM_FLAGS = [
+    "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--force-color-profile=srgb", "--hide-scrollbars",
+]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def render(*options):
+    """potential-render's picture for `options`, as a grey PIL image."""
+    result = subprocess.run([PATHS.render, *options, "-q", "-o", "-"], check=True, capture_output=True)
+    return Image.open(io.BytesIO(result.stdout))
+
+
+def as_grey(image):
+    """The grey levels of a screenshot; fails when a pixel is not grey."""
+    red, green, blue = image.convert("RGB").split()
+    assert red.tobytes() == green.tobytes() == blue.tobytes(), "the map shows colours"
+    return red
+
+
+class Explorer:
+    """One browser on the page, with what the tests read from it."""
+
+    def __init__(self, base_url, scale, downloads=None, window="900,700"):
+        self.scale = scale
+        options = webdriver.ChromeOptions()
+        options.binary_location = PATHS.chromium
+        for flag in CHROMIUM_FLAGS:
+            options.add_argument(flag)
+        self.profile = tempfile.mkdtemp(prefix="explorer-profile-")
+        options.add_argument(f"--user-data-dir={self.profile}")
+        options.add_argument(f"--force-device-scale-factor={scale}")
+        options.add_argument(f"--window-size={window}")
+        self.driver = webdriver.Chrome(service=Service(PATHS.chromedriver), options=options)
+        if downloads:
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                        {"behavior": "allow", "downloadPath": downloads})
+        self.base_url = base_url
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def open(self, address=""):
+        self.driver.get(self.base_url + address)
+        self.settle()
+
+    def element(self, css):
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def address(self):
+        return urllib.parse.urlsplit(self.driver.current_url).fragment
+
+    def state(self):
+        return dict(urllib.parse.parse_qsl(self.address(), keep_blank_values=True))
+
+    def tiles(self):
+        """Each tile on screen: its level, column, row and place in CSS pixels."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => {
+                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
+                const box = image.getBoundingClientRect();
+                return {level, x, y, left: box.left, top: box.top,
+                        loaded: image.classList.contains('leaflet-tile-loaded')};
+            });""")
+
+    def settle(self):
+        """Waits until every tile on screen is loaded and of one level."""
+        def settled(_):
+            tiles = self.tiles()
+            return tiles and all(t["loaded"] for t in tiles) and len({t["level"] for t in tiles}) == 1
+        WebDriverWait(self.driver, WAIT_SECONDS).until(settled)
+        time.sleep(0.3)  # the browser paints the last tiles
+
+    def screen(self):
+        return Image.open(io.BytesIO(self.driver.get_screenshot_as_png()))
+
+    def map_box(self):
+        box = self.driver.execute_script(
+            "const b = document.getElementById('map').getBoundingClientRect();"
+            "return [b.left, b.top, b.right, b.bottom];")
+        return tuple(round(v * self.scale) for v in box)
+
+    def map_pixels(self):
+        """The map's area of the screen, in device pixels, without the zoom buttons over it."""
+        controls = self.element(".leaflet-control-container")
+        self.driver.execute_script("arguments[0].style.visibility = 'hidden'", controls)
+        try:
+            return self.screen().crop(self.map_box())
+        finally:
+            self.driver.execute_script("arguments[0].style.visibility = ''", controls)
+
+    def picture_origin(self):
+        """The level of the tiles and the place of the picture's corner, in CSS pixels."""
+        tiles = self.tiles()
+        corner = next(t for t in tiles if t["x"] == 0 and t["y"] == 0)
+        return corner["level"], corner["left"], corner["top"]
+
+    def whole_picture(self):
+        """The whole picture of the pyramid as shown, in device pixels."""
+        level, left, top = self.picture_origin()
+        side = 256 << level
+        x, y = round(left * self.scale), round(top * self.scale)
+        return as_grey(self.screen().crop((x, y, x + side, y + side))), side
+
+    def wait_for_address_change(self, old):
+        WebDriverWait(self.driver, WAIT_SECONDS).until(lambda _: self.address() != old)
+        self.settle()
+
+    def field(self, option):
+        return self.element(f"#field-{option}")
+
+
+def start_server():
+    """potential-serve on a free loopback port, answering; returns it and its address."""
+    port = free_port()
+    server = subprocess.Popen([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    base_url = f"http://127.0.0.1:{port}/"
+    deadline = time.monotonic() + WAIT_SECONDS
+    while True:
+        try:
+            with urllib.request.urlopen(base_url + "healthz", timeout=5) as answer:
+                if answer.status == 200:
+                    return server, base_url
+        except OSError:
+            if server.poll() is not None or time.monotonic() > deadline:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
+# The README's picture: the edge of the set, the point readout and the menu.
+SCREENSHOT_ADDRESS = "#maxiter=200&intensity=1000&z=3&x=700&y=1150"
+
+
+def take_screenshot(path):
+    server, base_url = start_server()
+    try:
+        page = Explorer(base_url, 1, window="1280,820")
+        try:
+            page.open(SCREENSHOT_ADDRESS)
+            pointer = ActionBuilder(page.driver)
+            pointer.pointer_action.move_to_location(700, 330).context_click()
+            pointer.perform()
+            time.sleep(0.3)
+            page.driver.save_screenshot(path)
+        finally:
+            page.close()
+    finally:
+        server.terminate()
+        server.wait(timeout=WAIT_SECONDS)
+
+
+class ExplorerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server, cls.base_url = start_server()
+
+    @classmethod
+    def tearDownClass(cls):
+        # The server ends cleanly on SIGTERM; a sanitizer's report at exit fails here.
+        cls.server.terminate()
+        if cls.server.wait(timeout=WAIT_SECONDS) != 0:
+            raise AssertionError(f"potential-serve exited with {cls.server.returncode}")
+
+    def browser(self, scale=1, downloads=None):
+        explorer = Explorer(self.base_url, scale, downloads)
+        self.addCleanup(explorer.close)
+        return explorer
+
+    def test_page_arithmetic(self):
+        """The page's own number texts and the rectangle a saved picture takes."""
+        page = self.browser()
+        page.open()
+        results = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            import('/web/plane.js').then((plane) => done({
+                texts: [0.001, 1e-7, 1.5e21, 123456789012345680000, -0.75, 100, 2 ** 52, -0, 0.1 + 0.2]
+                    .map(plane.ShortestText),
+                pictures: [
+                    [1024, {x: 100, y: 200, width: 600, height: 500}, null],
+                    [1024, {x: 100, y: 200, width: 600, height: 500}, {width: 1200, height: 1200}],
+                    [512, {x: -50, y: -20, width: 700, height: 600}, null],
+                    [512, {x: -50, y: -20, width: 700, height: 600}, {width: 1920, height: 1080}],
+                    [1024, {x: 900, y: 0, width: 400, height: 300}, {width: 8000, height: 8000}],
+                ].map((row) => plane.SavedPicture(...row)),
+                square: plane.SquareView({left: -3, right: 1, bottom: -1, top: 1}),
+            }));""")
+        self.assertEqual(results["texts"], ["1e-3", "1e-7", "1.5e21", "123456789012345680000", "-0.75", "100",
+                                            "4503599627370496", "-0", "0.30000000000000004"])
+        self.assertEqual([(p["size"], p["crop"]) for p in results["pictures"]], [
+            ("1024x1024", "600x500+100+200"),  # the window: the pixels on screen
+            ("2048x2048", "1200x1000+200+400"),  # scaled to fit, same place
+            ("512x512", None),  # the whole picture is on screen
+            ("1080x1080", None),
+            ("27307x27307", "3307x8000+24000+0"),  # only the part inside the picture, scaled to fit
+        ])
+        self.assertEqual(results["square"], {"left": -3, "right": 1, "bottom": -2, "top": 2})
+
+    def test_default_view_is_the_rendered_picture(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                page = self.browser(scale)
+                page.open()
+                shown, side = page.whole_picture()
+                self.assertGreaterEqual(side, 512)
+                self.assertEqual(shown.tobytes(), render("--size", f"{side}x{side}").tobytes())
+
+    def test_zoom_and_drag_are_in_the_address_and_history(self):
+        page = self.browser()
+        page.open()
+        start = page.address()
+        map_element = page.element("#map")
+        ActionChains(page.driver).scroll_from_origin(
+            ScrollOrigin.from_element(map_element, 60, -40), 0, -100).perform()
+        page.wait_for_address_change(start)
+        zoomed = page.address()
+        self.assertEqual(int(page.state()["z"]), int(dict(urllib.parse.parse_qsl(start))["z"]) + 1)
+        zoomed_pixels = page.map_pixels()
+
+        # A hand moves over many frames; Leaflet moves the map on the next frame.
+        drag = ActionChains(page.driver).click_and_hold(map_element)
+        for _ in range(4):
+            drag.move_by_offset(-30, 20).pause(0.1)
+        drag.release().perform()
+        page.wait_for_address_change(zoomed)
+        dragged = page.address()
+        dragged_pixels = page.map_pixels()
+        self.assertNotEqual(dragged_pixels.tobytes(), zoomed_pixels.tobytes())
+
+        page.driver.refresh()
+        page.settle()
+        self.assertEqual(page.address(), dragged)
+        self.assertEqual(page.map_pixels().tobytes(), dragged_pixels.tobytes())
+
+        page.driver.back()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == zoomed)
+        page.settle()
+        self.assertEqual(page.map_pixels().tobytes(), zoomed_pixels.tobytes())
+
+    def test_rejected_field_keeps_the_map(self):
+        page = self.browser()
+        page.open()
+        before_address, before_pixels = page.address(), page.map_pixels()
+        maxiter = page.field("maxiter")
+        maxiter.clear()
+        maxiter.send_keys("3", Keys.ENTER)
+        message = page.element("#field-message")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: message.is_displayed())
+        self.assertEqual(message.text, "Please enter an integer between 4 and 32767.")
+        self.assertEqual(page.driver.switch_to.active_element.get_attribute("id"), "field-maxiter")
+        self.assertEqual(page.address(), before_address)
+        self.assertEqual(page.map_pixels().tobytes(), before_pixels.tobytes())
+
+    def test_julia_set_at_a_point(self):
+        for scale, how in ((1, "menu"), (2, "key")):
+            with self.subTest(scale=scale, how=how):
+                self.check_julia_set_at_a_point(scale, how)
+
+    def check_julia_set_at_a_point(self, scale, how):
+        page = self.browser(scale)
+        page.open()
+        level, left, top = page.picture_origin()
+        side = 256 << level
+        # A CSS pixel on the real axis's left spike, three eighths of the way
+        # in; WebDriver puts the pointer on its corner, so the picture's pixel
+        # is the one at `scale` times its place.
+        across, down = (side // scale) * 3 // 8, (side // scale) // 2 + 3
+        column, row = across * scale, down * scale
+        pointer = ActionBuilder(page.driver)
+        pointer.pointer_action.move_to_location(round(left) + across, round(top) + down)
+        if how == "menu":
+            pointer.pointer_action.context_click()
+        pointer.perform()
+        start = page.address()
+        if how == "menu":
+            page.element("#julia-here").click()
+        else:
+            ActionChains(page.driver).send_keys("j").perform()
+        page.wait_for_address_change(start)
+
+        step = 4.2 / side
+        expected = {"cr": -2.1 + column * step, "ci": -2.1 + row * step}
+        texts = {option: page.field(option).get_attribute("value") for option in ("zr", "zi", "cr", "ci")}
+        self.assertEqual((texts["zr"], texts["zi"]), ("r", "i"))
+        for option, value in expected.items():
+            self.assertEqual(float(texts[option]), value)
+            self.assertLessEqual(len(texts[option]), len(repr(value)))
+        for option in ("top", "left", "right", "bottom"):
+            self.assertEqual(page.state()[option], page.field(option).get_attribute("value"))
+
+        shown, shown_side = page.whole_picture()
+        julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"],
+                       "--size", f"{shown_side}x{shown_side}")
+        self.assertEqual(shown.tobytes(), julia.tobytes())
+
+    def test_saved_picture_is_the_map_and_reproduces(self):
+        downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
+        self.addCleanup(shutil.rmtree, downloads, True)
+        page = self.browser(downloads=downloads)
+        page.open()
+        start = page.address()
+        page.element(".leaflet-control-zoom-in").click()
+        page.wait_for_address_change(start)
+        page.element("#save-picture").click()
+        saved_path = os.path.join(downloads, "potential.png")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: os.path.exists(saved_path))
+        with open(saved_path, "rb") as file:
+            saved = file.read()
+
+        # The window's size saves exactly the pixels on screen.
+        self.assertEqual(Image.open(io.BytesIO(saved)).tobytes(), as_grey(page.map_pixels()).tobytes())
+        again = subprocess.run([PATHS.render, "--from", saved_path, "-q", "-o", "-"],
+                               check=True, capture_output=True).stdout
+        self.assertEqual(again, saved)
+
+        page.element("#copy-command").click()
+        command = page.element("#command")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: command.get_attribute("value"))
+        environment = dict(os.environ, PATH=os.path.dirname(PATHS.render) + os.pathsep + os.environ["PATH"])
+        written = subprocess.run(["sh", "-c", command.get_attribute("value")], check=True, capture_output=True,
+                                 env=environment).stdout
+        self.assertEqual(written, saved)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--serve", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--web", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    parser.add_argument("--screenshot", metavar="PNG", help="take the README's picture of the page instead")
+    PATHS, rest = parser.parse_known_args()
+    if PATHS.screenshot:
+        take_screenshot(PATHS.screenshot)
+        sys.exit(0)
+    unittest.main(argv=[sys.argv[0], *rest])

@@ -1,0 +1,104 @@
+// Pure arithmetic of the explorer: pixels of the tile pyramid to plane
+// points, number texts, the square view and the rectangle a saved picture
+// covers. No DOM, no Leaflet, so the tests can run it as it is.
+
+export const TileSide = 256;
+// The deepest level the server draws: 256 * 2^44 pixels across, where every
+// column is still a whole double.
+export const DeepestLevel = 44;
+
+// Pixels across the whole picture at pyramid level `level`.
+export function PictureSide(level) {
+    return TileSide * 2 ** level;
+}
+
+// The plane point of pixel (x, y) of a side x side picture over `view`,
+// computed exactly as the renderer computes it: Left + x * dx with
+// dx = (Right - Left) / side, and row 0 at Bottom.
+export function PlanePoint(view, side, x, y) {
+    const dx = (view.right - view.left) / side;
+    const dy = (view.top - view.bottom) / side;
+    return { real: view.left + x * dx, imag: view.bottom + y * dy };
+}
+
+// The shortest text that reads back as exactly `value`, in plain decimals
+// or with an exponent, whichever is shorter ("0.001", "1e-7", "1.5e21").
+export function ShortestText(value) {
+    if (!Number.isFinite(value))
+        return String(value);
+    if (Object.is(value, -0))
+        return "-0";
+    // toExponential() without an argument gives the fewest digits that
+    // identify the double.
+    const [mantissa, exponentText] = value.toExponential().split("e");
+    const exponent = Number(exponentText);
+    const sign = value < 0 ? "-" : "";
+    const digits = mantissa.replace("-", "").replace(".", "");
+    const rest = digits.slice(1);
+
+    const scientific = `${sign}${digits[0]}${rest ? "." + rest : ""}e${exponent}`;
+    let fixed;
+    if (exponent < 0)
+        fixed = `${sign}0.${"0".repeat(-exponent - 1)}${digits}`;
+    else if (digits.length <= exponent + 1)
+        fixed = `${sign}${digits}${"0".repeat(exponent + 1 - digits.length)}`;
+    else
+        fixed = `${sign}${digits.slice(0, exponent + 1)}.${digits.slice(exponent + 1)}`;
+    return fixed.length <= scientific.length ? fixed : scientific;
+}
+
+// The view as a square around its centre, side the longer of its width and
+// height, or null when it is square already. The pyramid's tiles are square,
+// so a view that is not would be drawn stretched.
+export function SquareView(view) {
+    const width = view.right - view.left;
+    const height = view.top - view.bottom;
+    if (Math.abs(width) === Math.abs(height))
+        return null;
+    const half = Math.max(Math.abs(width), Math.abs(height)) / 2;
+    const centreReal = view.left / 2 + view.right / 2;
+    const centreImag = view.bottom / 2 + view.top / 2;
+    const signReal = width < 0 ? -1 : 1;
+    const signImag = height < 0 ? -1 : 1;
+    return {
+        left: centreReal - signReal * half,
+        right: centreReal + signReal * half,
+        bottom: centreImag - signImag * half,
+        top: centreImag + signImag * half,
+    };
+}
+
+// The largest pyramid level whose whole picture fits a width x height area.
+export function FittingLevel(width, height) {
+    const fit = Math.floor(Math.log2(Math.min(width, height) / TileSide));
+    return Math.min(DeepestLevel, Math.max(0, fit));
+}
+
+// The picture to save: `visible` is the rectangle on screen, in pixels of
+// the side x side picture, and `wanted` the size chosen ({width, height}, or
+// null for the visible rectangle's own pixels). The part of the picture on
+// screen is scaled to fit `wanted` and returned as the server's size and
+// crop texts (crop null when the whole picture is taken).
+export function SavedPicture(side, visible, wanted) {
+    const x0 = Math.max(0, Math.floor(visible.x));
+    const y0 = Math.max(0, Math.floor(visible.y));
+    const x1 = Math.min(side, Math.ceil(visible.x + visible.width));
+    const y1 = Math.min(side, Math.ceil(visible.y + visible.height));
+    const shownWidth = Math.max(1, x1 - x0);
+    const shownHeight = Math.max(1, y1 - y0);
+
+    const scale = wanted ? Math.min(wanted.width / shownWidth, wanted.height / shownHeight) : 1;
+    const pictureSide = Math.max(1, Math.round(side * scale));
+    const width = Math.max(1, Math.min(pictureSide, Math.round(shownWidth * scale)));
+    const height = Math.max(1, Math.min(pictureSide, Math.round(shownHeight * scale)));
+    const x = Math.min(pictureSide - width, Math.round(x0 * scale));
+    const y = Math.min(pictureSide - height, Math.round(y0 * scale));
+
+    const whole = width === pictureSide && height === pictureSide;
+    return {
+        width,
+        height,
+        size: `${pictureSide}x${pictureSide}`,
+        crop: whole ? null : `${width}x${height}+${x}+${y}`,
+    };
+}

@@ -1,0 +1,70 @@
+// The tile server's HTTP interface, as the page uses it.
+import { FieldTable } from "./fields.js";
+
+export function FieldQuery(texts) {
+    const parameters = new URLSearchParams();
+    for (const field of FieldTable)
+        parameters.set(field.option, texts[field.option]);
+    return parameters.toString();
+}
+
+export function TileTemplate(texts) {
+    return `/tile/{z}/{x}/{y}.png?${FieldQuery(texts)}`;
+}
+
+export function PictureQuery(texts, picture) {
+    let query = `${FieldQuery(texts)}&size=${picture.size}`;
+    if (picture.crop)
+        query += `&crop=${encodeURIComponent(picture.crop)}`;
+    return query;
+}
+
+// A refusal reads "--NAME: message"; NAME is the field (or "size") at fault.
+export class Refusal extends Error {
+    constructor(option, message) {
+        super(message);
+        this.option = option;
+    }
+}
+
+const NoAnswer = "The server did not answer. Is potential-serve still running?";
+
+async function Get(path) {
+    let response;
+    try {
+        response = await fetch(path);
+    } catch {
+        throw new Refusal(null, NoAnswer);
+    }
+    if (response.status === 400) {
+        const body = await response.text();
+        const named = /^--([a-z-]+): ([\s\S]*)$/.exec(body);
+        throw named ? new Refusal(named[1], named[2]) : new Refusal(null, body);
+    }
+    if (!response.ok)
+        throw new Refusal(null, `${response.status} ${response.statusText}`);
+    return response;
+}
+
+// The doubles the edge fields read and the intensity the tiles use; throws
+// a Refusal naming the first field the checks reject.
+export async function CheckFields(texts) {
+    const answer = await (await Get(`/check?${FieldQuery(texts)}`)).json();
+    return {
+        view: {
+            top: Number(answer.top),
+            left: Number(answer.left),
+            right: Number(answer.right),
+            bottom: Number(answer.bottom),
+        },
+        intensity: answer.intensity,
+    };
+}
+
+export async function CommandText(texts, picture) {
+    return (await Get(`/command?${PictureQuery(texts, picture)}`)).text();
+}
+
+export async function PictureBlob(texts, picture) {
+    return (await Get(`/picture.png?${PictureQuery(texts, picture)}`)).blob();
+}
