@@ -1,8 +1,9 @@
 // The per-lane stage of the kernel: iteration with lane refill, compiled once
-// per instruction set (simd_kernel.cpp includes it). The band's pixels flow
-// through a fixed set of lanes, and a lane whose pixel stops takes the next
-// pixel at once instead of idling until its neighbours are done. Orbits that
-// repeat are cut short by cycle_detection-inl.h; finished pixels are shaded by
+// per instruction set (simd_kernel.cpp includes it). The pixels that the
+// first stage (whole_vector_stage-inl.h) leaves running flow through a fixed
+// set of lanes, and a lane whose pixel stops takes the next pixel at once
+// instead of idling until its neighbours are done. Orbits that repeat are cut
+// short by cycle_detection-inl.h; finished pixels are shaded by
 // vector_shading-inl.h.
 //
 // What it guarantees: each lane performs exactly the operations of the scalar
@@ -24,6 +25,7 @@
 #include "core/shading.h"
 #include "core/simd_kernel.h"
 #include "core/vector_shading-inl.h"
+#include "core/whole_vector_stage-inl.h"
 
 #include <algorithm>
 #include <bit>
@@ -59,6 +61,7 @@ public:
           // At least one iteration runs whatever the limit.
           m_stepsToLimit(std::max<std::int64_t>(std::int64_t{work.pipeline.maxIter} - 1, 1)),
           m_cursor(work.queue, work.pipeline.plane, work.firstRow),
+          m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit),
           m_shades(work.outputs.levels, work.pipeline.intensity)
     {
     }
@@ -77,7 +80,7 @@ public:
                 FindCycles(vectors, step);
                 nextCycleCheck = step + CycleCheckInterval;
             }
-            if (m_cursor.Empty())
+            if (m_cursor.Empty() && m_nextSurvivor == m_survivorCount)
                 vectors = Compact(vectors);
         }
         m_shades.Flush();
@@ -337,29 +340,45 @@ private:
         }
     }
 
-    // Loads the next pixel of the queue into the lane, or parks the lane on
-    // the origin when the queue is empty.
+    // The next pixel the first stage left running, or false once the band's
+    // pixels are all taken.
+    bool NextSurvivor(Survivor& survivor)
+    {
+        while (m_nextSurvivor == m_survivorCount) {
+            if (m_cursor.Empty())
+                return false;
+            m_nextSurvivor = 0;
+            m_survivorCount = m_firstStage.Run(m_cursor, m_survivors,
+                                               [this](PixelIndex pixel, double x2, double m, std::int32_t n) {
+                                                   FinishPixel(pixel, x2, m, n);
+                                               });
+        }
+        survivor = m_survivors[m_nextSurvivor++];
+        return true;
+    }
+
+    // Loads the next pixel still running into the lane, or parks the lane on
+    // the origin when there is none. The pixel goes on as if this lane had
+    // done its first steps.
     void Refill(std::size_t lane, std::int64_t step)
     {
-        const BandPixel pixel = m_cursor.Next();
-        if (pixel.index < 0) {
+        Survivor pixel;
+        if (!NextSurvivor(pixel)) {
             Park(lane);
             return;
         }
-        const double zr = SourceValue(m_pipeline.sources[SourceZr], pixel.real, pixel.imag);
-        const double zi = SourceValue(m_pipeline.sources[SourceZi], pixel.real, pixel.imag);
-        m_zr[lane] = zr;
-        m_zi[lane] = zi;
-        m_diff[lane] = zr * zr - zi * zi;
-        m_cr[lane] = SourceValue(m_pipeline.sources[SourceCr], pixel.real, pixel.imag);
-        m_ci[lane] = SourceValue(m_pipeline.sources[SourceCi], pixel.real, pixel.imag);
+        m_zr[lane] = pixel.zr;
+        m_zi[lane] = pixel.zi;
+        m_diff[lane] = pixel.zr * pixel.zr - pixel.zi * pixel.zi;
+        m_cr[lane] = pixel.cr;
+        m_ci[lane] = pixel.ci;
         SetEscapeLasts(lane, m_cr[lane], m_ci[lane]);
-        m_pixel[lane] = pixel.index;
+        m_pixel[lane] = pixel.pixel;
         m_newPixels = true;
-        m_startStep[lane] = step;
-        m_limitStep[lane] = step + m_stepsToLimit;
+        m_startStep[lane] = step - pixel.steps;
+        m_limitStep[lane] = m_startStep[lane] + m_stepsToLimit;
         m_stopStep = std::min(m_stopStep, m_limitStep[lane]);
-        m_cycles.Start(lane, zr, zi, step);
+        m_cycles.Start(lane, pixel.zr, pixel.zi, step);
         ++m_activeLanes;
     }
 
@@ -396,6 +415,10 @@ private:
     const std::int64_t m_stepsToLimit;
 
     PixelCursor m_cursor;
+    WholeVectorStage m_firstStage;
+    Survivor m_survivors[LaneCount];
+    std::size_t m_nextSurvivor = 0;
+    std::size_t m_survivorCount = 0;
     // The earliest step at which some lane may meet its limit.
     std::int64_t m_stopStep = NoLimit;
     bool m_newPixels = false; // since the vectors last ran

@@ -4,8 +4,10 @@
 // scalar loop's operations or a short-cut proven to give the same level, so
 // every picture equals the plain scalar loop's pixel for pixel.
 //
-// - lane_iteration-inl.h: the lanes, each refilled with the next pixel as
-//   soon as its pixel stops;
+// - whole_vector_stage-inl.h: vectors of consecutive pixels iterated together
+//   for their first steps;
+// - lane_iteration-inl.h: the pixels still running after those, each lane
+//   refilled with the next one as soon as its pixel stops;
 // - cycle_detection-inl.h: exact early exit for orbits that repeat;
 // - vector_shading-inl.h: grey levels a vector at a time.
 

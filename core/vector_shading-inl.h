@@ -4,7 +4,11 @@
 // pixels here when only levels are asked for.
 //
 // What it guarantees: every level equals ShadeGray(PotentialFromOrbit(x2, m,
-// n), intensity) of the same pixel. The vector logarithm and exponential are
+// n), intensity) of the same pixel. Most pixels need neither logarithm nor
+// exponential: where the counter and the exponent of m bound P intensity far
+// enough from the edges of levels 0 and 255, the level follows from the
+// bounds alone (LevelBounds says why that is exact). For the rest, the
+// vector logarithm and exponential are
 // within a few units in the last place, and so are the scalar ones; carried
 // through P * intensity and exp, the two values of v = 255 exp(-P intensity)
 // differ by less than (|t| + 2) 2^-47 of v, t = -P intensity. A lane is
@@ -23,6 +27,7 @@
 #endif
 
 #include "core/kernel_vectors-inl.h"
+#include "core/level_bounds.h"
 #include "core/potential_kernel.h"
 #include "core/shading.h"
 #include "core/simd_kernel.h"
@@ -44,13 +49,21 @@ class ShadeQueue {
 public:
     // Counters above this one divide by a power of two that is not exact in
     // the vector form.
-    static constexpr std::int32_t LastShadedCounter = 1000;
+    static constexpr std::int32_t LastShadedCounter = LevelBounds::LastCounter;
 
-    ShadeQueue(std::span<std::uint8_t> levels, double intensity) : m_levels(levels), m_intensity(intensity) {}
+    ShadeQueue(std::span<std::uint8_t> levels, double intensity)
+        : m_levels(levels), m_intensity(intensity), m_bounds(intensity)
+    {
+    }
 
-    // Queues a pixel with counter n <= LastShadedCounter.
+    // Shades a pixel with counter n <= LastShadedCounter at once where the
+    // bounds decide its level, or queues it.
     void Add(double x2, double m, std::int32_t n, PixelIndex pixel)
     {
+        if (const int level = m_bounds.Level(x2, m, n); level >= 0) {
+            m_levels[static_cast<std::size_t>(pixel)] = static_cast<std::uint8_t>(level);
+            return;
+        }
         m_x2[m_count] = x2;
         m_m[m_count] = m;
         m_n[m_count] = n;
@@ -125,6 +138,7 @@ private:
 
     const std::span<std::uint8_t> m_levels;
     const double m_intensity;
+    const LevelBounds m_bounds;
     alignas(64) double m_x2[Batch] = {};
     alignas(64) double m_m[Batch] = {};
     std::int32_t m_n[Batch] = {};
