@@ -7,8 +7,8 @@
 #include "core/parameter_set.h"
 #include "fuzz_check.h"
 #include "reference_exchange.h"
-#include "tools/command_line.h"
-#include "tools/option_fields.h"
+#include "render/command_line.h"
+#include "picture/option_fields.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -211,13 +211,13 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
     return r;
 }
 
-Action ActionOf(potential::tools::CommandLineAction action)
+Action ActionOf(potential::render::CommandLineAction action)
 {
     switch (action) {
-    case potential::tools::CommandLineAction::Render: return Action::Render;
-    case potential::tools::CommandLineAction::ShowHelp: return Action::Help;
-    case potential::tools::CommandLineAction::ShowVersion: return Action::Version;
-    case potential::tools::CommandLineAction::UsageError: break;
+    case potential::render::CommandLineAction::Render: return Action::Render;
+    case potential::render::CommandLineAction::ShowHelp: return Action::Help;
+    case potential::render::CommandLineAction::ShowVersion: return Action::Version;
+    case potential::render::CommandLineAction::UsageError: break;
     }
     return Action::UsageError;
 }
@@ -236,8 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Reading expected = ReadArguments(arguments);
-    const potential::tools::CommandLine line =
-        potential::tools::ParseCommandLine(std::span<const std::string_view>(arguments));
+    const potential::render::CommandLine line =
+        potential::render::ParseCommandLine(std::span<const std::string_view>(arguments));
 
     Check(ActionOf(line.action) == expected.action, "the action the arguments ask for");
     if (expected.action == Action::UsageError) {
@@ -247,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected.action != Action::Render)
         return 0;
 
-    const potential::tools::RenderOptions& options = line.options;
+    const potential::render::RenderOptions& options = line.options;
     Check(options.fieldTexts == expected.fieldTexts, "each field option's last value, as given");
     Check(options.size.width == expected.width && options.size.height == expected.height, "the image size");
     Check(options.output == expected.output, "the output name");
@@ -273,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         texts[controlId] = text;
     const Expectation saved = WalkTheExchange(texts, potential::ParameterSet{});
 
-    const potential::tools::SavedFields fields = potential::tools::SaveFieldTexts(options.fieldTexts);
+    const potential::picture::SavedFields fields = potential::picture::SaveFieldTexts(options.fieldTexts);
     Check(fields.error.has_value() == (saved.failingField != nullptr), "rejected exactly when a field fails");
     CheckSameParameters(fields.parameters, saved.parameters);
     if (saved.failingField) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/band_renderer.h"
+#include "core/pixel_pipeline.h"
+#include "picture/row_sink.h"
+
+#include <functional>
+
+namespace potential::picture {
+
+// Computes the picture one band of BandRows rows at a time, as the dialog's
+// render pass does, and hands every band to the PNG while the next one is
+// computed: row 0 (the Bottom edge) first, so the file's rows are the
+// canvas's rows. Memory is two bands. Reports the rows written after every
+// band, on the calling thread; stops at the first write failure and returns
+// false.
+bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
+                   const std::function<void(long long rowsDone)>& rowsDone);
+
+} // namespace potential::picture

@@ -1,0 +1,75 @@
+#include "picture/picture_texts.h"
+
+#include "core/number_text.h"
+#include "picture/render_command.h"
+#include "picture/shell_word.h"
+#include "ui/form/field_table.h"
+
+namespace potential::picture {
+
+namespace {
+
+// "potential:top" for the field of option --top.
+std::string ParameterKeyword(const form::FieldEntry& field)
+{
+    return std::string(ParameterKeywordPrefix) + std::string(field.option);
+}
+
+const std::string* FindText(const std::vector<PngText>& texts, std::string_view keyword)
+{
+    for (const PngText& text : texts) {
+        if (text.keyword == keyword)
+            return &text.text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string ReproducingCommand(const PictureParameters& picture)
+{
+    std::string command(RenderProgramName);
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.controlId);
+        const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
+        command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
+    }
+    command += " --size " + ImageSizeText(picture.size);
+    command += " -o ";
+    command += StandardOutputName;
+    return command;
+}
+
+std::vector<PngText> PictureTexts(const PictureParameters& picture)
+{
+    std::vector<PngText> texts;
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.controlId);
+        texts.push_back({ParameterKeyword(field),
+                         found == picture.fieldTexts.end() ? std::string() : found->second});
+    }
+    texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
+    texts.push_back({std::string(SoftwareKeyword), VersionLine()});
+    texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture)});
+    return texts;
+}
+
+PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
+{
+    PictureParametersRead read;
+    for (const form::FieldEntry& field : form::FieldTable) {
+        const std::string keyword = ParameterKeyword(field);
+        const std::string* text = FindText(texts, keyword);
+        if (!text) {
+            read.missing = keyword;
+            return read;
+        }
+        read.picture.fieldTexts[field.controlId] = *text;
+    }
+    const std::string* size = FindText(texts, SizeKeyword);
+    if (!size || !ParseImageSize(*size, read.picture.size))
+        read.missing = std::string(SizeKeyword);
+    return read;
+}
+
+} // namespace potential::picture

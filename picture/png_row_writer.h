@@ -1,0 +1,69 @@
+#pragma once
+
+#include "picture/png_text.h"
+#include "picture/row_sink.h"
+
+#include <png.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace potential::picture {
+
+enum class PngPixelFormat {
+    Grey8, // one byte per pixel
+    Rgba8, // four bytes per pixel, straight (not premultiplied) alpha
+};
+
+// Streams a non-interlaced 8-bit PNG to a file descriptor one row at a time,
+// so memory stays proportional to the width. Write errors do not stop
+// libpng in mid-call: the first one is kept, later output is dropped, and
+// every call after it reports failure; Error() then tells what happened.
+class PngRowWriter final : public RowSink {
+public:
+    // The texts go into text chunks in front of the image data.
+    explicit PngRowWriter(int fd, std::vector<PngText> texts = {});
+    ~PngRowWriter() override;
+    PngRowWriter(const PngRowWriter&) = delete;
+    PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+    // Writes the signature and header. Width and height from 1 to 1000000.
+    bool Start(int width, int height, PngPixelFormat format);
+    // Writes the next row, top to bottom: width pixels of the chosen format.
+    bool WriteRow(const std::uint8_t* row) override;
+    // Writes the end of the image and hands every byte to the descriptor.
+    bool Finish() override;
+
+    bool Failed() const { return m_writeErrno != 0 || m_pngFailed; }
+    // What went wrong: the system's text for a failed write, or libpng's.
+    std::string Error() const;
+
+private:
+    static void WriteData(png_structp png, png_bytep data, std::size_t length);
+    static void FlushData(png_structp png);
+    static void OnError(png_structp png, png_const_charp message);
+    static void OnWarning(png_structp png, png_const_charp message);
+
+    // The libpng calls: each sets its own jump point and holds no object
+    // with a destructor, so libpng's longjmp skips nothing.
+    bool WriteHeader(int width, int height, int colourType);
+    bool WriteOneRow(const std::uint8_t* row);
+    bool WriteEnd();
+
+    void FlushBuffer();
+
+    int m_fd;
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    std::vector<std::uint8_t> m_buffer;
+    std::vector<PngText> m_texts;
+    std::vector<png_text> m_pngTexts; // points into m_texts
+    int m_writeErrno = 0;
+    bool m_pngFailed = false;
+    std::array<char, 256> m_pngMessage{};
+};
+
+} // namespace potential::picture

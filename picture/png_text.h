@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace potential::picture {
+
+// One PNG text chunk: a Latin-1 keyword of 1 to 79 characters and its text.
+struct PngText {
+    std::string keyword;
+    std::string text;
+};
+
+// True when a text is UTF-8 with at least one character beyond ASCII, and so
+// goes into an international (iTXt) chunk. Any other text goes into a tEXt
+// chunk byte for byte, which PNG reads as Latin-1; either way the bytes read
+// back are the bytes written.
+bool IsInternationalText(std::string_view text);
+
+struct PngTextsRead {
+    std::vector<PngText> texts;
+    std::optional<std::string> error; // what is wrong with the file, if anything
+};
+
+// The text chunks in front of a PNG's image data, without decoding the
+// image. The error says when the file cannot be opened or is not a PNG.
+PngTextsRead ReadPngTexts(const std::string& path);
+
+} // namespace potential::picture

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "picture/image_size.h"
+#include "picture/render_command.h"
+#include "render/frame_range.h"
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace potential::render {
+
+// "--to-" + the option name gives the field's text in a sequence's last frame.
+inline constexpr std::string_view EndOptionPrefix = "--to-";
+
+struct RenderOptions {
+    // The texts given on the command line by control ID; fields left out
+    // keep the dialog's initial texts.
+    std::map<int, std::string> fieldTexts;
+    picture::ImageSize size;
+    bool sizeGiven = false;
+    std::string output; // StandardOutputName for standard output
+    bool quiet = false;
+
+    // A picture whose texts and size stand in for those not given.
+    std::optional<std::string> fromFile;
+    // A sequence: its number of frames, the texts and size of its last
+    // frame where they differ from the first (--to-FIELD), the frames to
+    // make, and a video stream instead of PNG files.
+    std::optional<long long> frames;
+    std::map<int, std::string> endTexts;
+    std::optional<picture::ImageSize> endSize;
+    std::optional<FrameRange> frameRange;
+    bool y4m = false;
+};
+
+enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::UsageError;
+    RenderOptions options;
+    std::string error; // the usage error, when action is UsageError
+};
+
+// Reads the arguments after the program name. Options may be given as
+// "--name VALUE" or "--name=VALUE" (and "-o FILE" or "-oFILE"); a value is
+// taken as it stands, even when it starts with '-'. A later option of the
+// same name replaces an earlier one. --help and --version act when reached.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+} // namespace potential::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/parameter_set.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace potential::render {
+
+// Where frame `frame` of `frames` (frames >= 2) lies between the ends:
+// exactly 0 for the first frame and exactly 1 for the last.
+double SequencePosition(long long frame, long long frames);
+
+// start + (end - start) at position t, computed as start*(1-t) + end*t so
+// that no difference of finite ends overflows.
+double LinearStep(double start, double end, double t);
+// start * (end/start)^t: equal ratios from frame to frame. Ends that are
+// finite, non-zero and of one sign.
+double GeometricStep(double start, double end, double t);
+// The linear step rounded to the nearest integer, halves away from zero.
+std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t);
+
+// The shortest decimal text that the field scans read back as exactly this
+// double ("0.1", "1e-05", "-0"). Finite values only.
+std::string ShortestRealText(double value);
+
+// The two ends of a sequence: every field text by control ID, and what the
+// save exchange made of them.
+struct SequenceEnds {
+    std::map<int, std::string> startTexts;
+    std::map<int, std::string> endTexts;
+    ParameterSet start;
+    ParameterSet end;
+    long long frames = 2;
+};
+
+// Why the ends cannot be joined, if they cannot: a source that is r or i at
+// one end only or a different letter at the other, a changing value that is
+// not finite at an end, or a view side whose extent is zero, infinite or
+// changes sign.
+std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends);
+
+// The eleven field texts of one frame. The first and last frames get the
+// texts of the ends exactly as given; a field that is the same at both ends
+// keeps its start text; every other text is the shortest text of the
+// frame's value: numbers and MaxIter (rounded) move linearly, and each side
+// of the view moves so that its extent changes geometrically and its
+// centre linearly.
+std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long frame);
+
+} // namespace potential::render

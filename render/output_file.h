@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+namespace potential::render {
+
+// Where the picture goes. A regular file (new or existing) is written under
+// a temporary name in its own folder and renamed into place only by
+// Commit(), so readers never see a partial picture and a failed or
+// interrupted run leaves the folder as it was. Standard output ("-"), a path
+// that names an open descriptor (/dev/stdout, /dev/fd/N) and existing files
+// that are not regular (a pipe, a terminal, /dev/null) are written in place.
+// The path is only ever handed to the file system.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile(); // an uncommitted temporary file is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the destination; on failure, the message to show.
+    std::optional<std::string> Open(const std::string& path);
+    int Descriptor() const { return m_fd; }
+    // Makes the written bytes durable and moves them into place.
+    std::optional<std::string> Commit();
+    // Drops what was written: closes and removes the temporary file.
+    void Abandon();
+
+    // How messages name the destination.
+    std::string Describe() const { return DescribeOutput(m_path); }
+    // The same for a path given on the command line.
+    static std::string DescribeOutput(const std::string& path);
+
+private:
+    std::optional<std::string> UseDescriptor(int fd);
+    std::optional<std::string> OpenTemporary(const std::optional<struct stat>& replaced);
+    std::optional<std::string> Failure(const char* verb, int error) const;
+
+    std::string m_path;
+    std::string m_target; // m_path with its symbolic links followed
+    std::string m_temporaryPath;
+    int m_fd = -1;
+    bool m_ownsDescriptor = false;
+};
+
+} // namespace potential::render

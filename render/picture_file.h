@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/band_renderer.h"
+#include "core/pixel_pipeline.h"
+#include "render/output_file.h"
+#include "picture/picture_texts.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace potential::render {
+
+// Writes the picture into an opened output as a PNG that carries its
+// parameters, band by band, then puts the file in place (Commit). On failure
+// the output is abandoned and the message says why.
+std::optional<std::string> WritePicture(OutputFile& output, const picture::PictureParameters& picture,
+                                        const PixelPipeline& pipeline, BandRenderer& renderer,
+                                        const std::function<void(long long rowsDone)>& rowsDone);
+
+} // namespace potential::render

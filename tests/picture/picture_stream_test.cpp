@@ -1,0 +1,116 @@
+#include "tests/picture/grey_png.h"
+#include "picture/picture_stream.h"
+#include "picture/png_row_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace potential::picture {
+namespace {
+
+// Levels that change from pixel to pixel with no pattern zlib could shrink,
+// so every band reaches the file descriptor at once.
+std::uint8_t NoiseLevel(int x, int y)
+{
+    std::uint32_t mixed = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+    mixed ^= mixed >> 15;
+    mixed *= 2246822519u;
+    mixed ^= mixed >> 13;
+    return static_cast<std::uint8_t>(mixed >> 24);
+}
+
+// Fills every band from the pixels' positions and counts the bands asked for.
+class NoiseRenderer final : public BandRenderer {
+public:
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                    std::span<std::uint8_t> levels) override
+    {
+        ++bandsRendered;
+        const int width = pipeline.plane.width;
+        for (int row = 0; row < rowCount; ++row) {
+            for (int x = 0; x < width; ++x)
+                levels[static_cast<std::size_t>(row * width + x)] = NoiseLevel(x, firstRow + row);
+        }
+    }
+
+    int bandsRendered = 0;
+};
+
+PixelPipeline Canvas(int width, int height)
+{
+    PixelPipeline pipeline;
+    pipeline.plane.width = width;
+    pipeline.plane.height = height;
+    return pipeline;
+}
+
+struct Streamed {
+    bool written = false;
+    std::vector<long long> progress;
+    std::string error;
+};
+
+Streamed Stream(int fd, const PixelPipeline& pipeline, BandRenderer& renderer)
+{
+    Streamed result;
+    PngRowWriter png(fd);
+    result.written = png.Start(pipeline.plane.width, pipeline.plane.height, PngPixelFormat::Grey8) &&
+                     StreamPicture(pipeline, renderer, png,
+                                   [&result](long long rowsDone) { result.progress.push_back(rowsDone); });
+    result.error = png.Error();
+    return result;
+}
+
+// 100 rows: three whole bands and a short one, so both band buffers are
+// filled twice while the other is being written.
+TEST(PictureStreamTest, EveryRowReachesTheFileInOrder)
+{
+    constexpr int Width = 301;
+    constexpr int Height = 100;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(file);
+    NoiseRenderer renderer;
+    const Streamed streamed = Stream(fileno(file.get()), Canvas(Width, Height), renderer);
+    ASSERT_TRUE(streamed.written) << streamed.error;
+    EXPECT_EQ(streamed.progress, (std::vector<long long>{32, 64, 96, 100}));
+
+    std::string bytes;
+    ASSERT_EQ(::lseek(fileno(file.get()), 0, SEEK_SET), 0);
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fileno(file.get()), chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    const std::optional<test_png::GreyImage> image = test_png::DecodeGreyPng(bytes);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, Width);
+    ASSERT_EQ(image->height, Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x)
+            ASSERT_EQ(image->At(x, y), NoiseLevel(x, y)) << "pixel (" << x << ", " << y << ")";
+    }
+}
+
+// The first band alone overflows the output buffer, so its write fails; the
+// stream may have computed the next band meanwhile, never more.
+TEST(PictureStreamTest, StopsOneBandAfterAFailedWrite)
+{
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    NoiseRenderer renderer;
+    const Streamed streamed = Stream(fd, Canvas(4096, 320), renderer);
+    ::close(fd);
+    EXPECT_FALSE(streamed.written);
+    EXPECT_EQ(streamed.error, "No space left on device");
+    EXPECT_TRUE(streamed.progress.empty());
+    EXPECT_LE(renderer.bandsRendered, 2);
+}
+
+} // namespace
+} // namespace potential::picture

@@ -1,0 +1,99 @@
+#include "render/command_line.h"
+#include "ui/form/field_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace potential::render {
+
+using namespace picture;
+namespace {
+
+CommandLine Parse(std::vector<std::string_view> arguments)
+{
+    return ParseCommandLine(arguments);
+}
+
+TEST(CommandLineTest, ValuesAreTakenAsTheyStand)
+{
+    // A value may start with '-', be empty, or carry '='; the last of two wins.
+    const CommandLine parsed = Parse({"--left", "-2.5", "--top=", "--zr", "--cr", "--ci=a=b", "-o-",
+                                      "--radius", "5", "--radius", "6", "--size", "30X20", "-q"});
+    ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
+    const std::map<int, std::string> expected = {{form::IDC_LEFT, "-2.5"},
+                                                 {form::IDC_TOP, ""},
+                                                 {form::IDC_ZR, "--cr"},
+                                                 {form::IDC_CI, "a=b"},
+                                                 {form::IDC_RADIUS, "6"}};
+    EXPECT_EQ(parsed.options.fieldTexts, expected);
+    EXPECT_EQ(parsed.options.output, "-");
+    EXPECT_EQ(parsed.options.size.width, 30);
+    EXPECT_EQ(parsed.options.size.height, 20);
+    EXPECT_TRUE(parsed.options.quiet);
+}
+
+TEST(CommandLineTest, DefaultsAndEveryFieldOption)
+{
+    const CommandLine bare = Parse({"--output", "x.png"});
+    ASSERT_EQ(bare.action, CommandLineAction::Render);
+    EXPECT_TRUE(bare.options.fieldTexts.empty());
+    EXPECT_EQ(bare.options.size.width, 1024);
+    EXPECT_EQ(bare.options.size.height, 1024);
+    EXPECT_FALSE(bare.options.quiet);
+
+    // Each field option reaches its own control.
+    std::vector<std::string> names;
+    for (const form::FieldEntry& field : form::FieldTable)
+        names.push_back("--" + std::string(field.option));
+    std::vector<std::string_view> all = {"-o", "x.png"};
+    for (const std::string& name : names)
+        all.insert(all.end(), {name, name});
+    const CommandLine parsed = Parse(all);
+    ASSERT_EQ(parsed.action, CommandLineAction::Render);
+    ASSERT_EQ(parsed.options.fieldTexts.size(), form::FieldTable.size());
+    for (const form::FieldEntry& field : form::FieldTable)
+        EXPECT_EQ(parsed.options.fieldTexts.at(field.controlId), "--" + std::string(field.option));
+}
+
+TEST(CommandLineTest, HelpAndVersionActWhereTheyStand)
+{
+    EXPECT_EQ(Parse({"--help"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(Parse({"--radius", "1", "-h", "--bogus"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(Parse({"--version"}).action, CommandLineAction::ShowVersion);
+    EXPECT_EQ(Parse({"--bogus", "--help"}).action, CommandLineAction::UsageError);
+}
+
+TEST(CommandLineTest, ImageSizes)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+        int width;
+        int height;
+    } cases[] = {
+        {"1x1", true, 1, 1},
+        {"30000x30000", true, 30000, 30000},
+        {"1000000x7", true, 1000000, 7},
+        {"0640x0480", true, 640, 480},
+        {"1000001x7", false, 0, 0},
+        {"x5", false, 0, 0},
+        {"5 x5", false, 0, 0},
+        {"-5x5", false, 0, 0},
+        {"5x5 ", false, 0, 0},
+        {"5", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ImageSize size;
+        ASSERT_EQ(ParseImageSize(c.text, size), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(size.width, c.width);
+            EXPECT_EQ(size.height, c.height);
+        }
+    }
+}
+
+} // namespace
+} // namespace potential::render
