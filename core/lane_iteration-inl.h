@@ -278,15 +278,19 @@ private:
         constexpr std::size_t LanesPerLook = CycleChecks::LanesPerLook;
         static_assert(LaneCount % LanesPerLook == 0);
         for (std::size_t first = 0; first < vectors * Lanes; first += LanesPerLook) {
-            for (unsigned lanes = m_cycles.LanesToLookAt(first, m_zr, m_zi, step); lanes != 0; lanes &= lanes - 1u)
-                LookForCycle(first + static_cast<std::size_t>(std::countr_zero(lanes)), step);
+            for (unsigned lanes = m_cycles.LanesToLookAt(first, m_zr, m_zi, step); lanes != 0; lanes &= lanes - 1u) {
+                const std::size_t lane = first + static_cast<std::size_t>(std::countr_zero(lanes));
+                if (LookForCycle(lane, step) == CycleVerdict::Kind::Ended)
+                    Refill(lane, step);
+            }
         }
     }
 
-    void LookForCycle(std::size_t lane, std::int64_t step)
+    // Returns what the look found; a lane whose pixel ended is left empty.
+    CycleVerdict::Kind LookForCycle(std::size_t lane, std::int64_t step)
     {
         if (m_pixel[lane] < 0)
-            return;
+            return CycleVerdict::Kind::Running;
         const Orbit orbit{m_zr[lane], m_zi[lane], m_diff[lane], m_cr[lane], m_ci[lane]};
         const CycleVerdict verdict =
             m_cycles.Look(lane, orbit, step, step - m_startStep[lane], m_limitStep[lane] - step);
@@ -296,7 +300,6 @@ private:
             m_startStep[lane] = step - m_stepsToLimit; // the counter ends at the limit
             const double x2 = verdict.end.zr * verdict.end.zr;
             Finish(lane, x2, x2 + verdict.end.zi * verdict.end.zi, step);
-            Refill(lane, step);
             break;
         }
         case CycleVerdict::Kind::Skipped:
@@ -305,6 +308,7 @@ private:
             m_stopStep = std::min(m_stopStep, m_limitStep[lane]);
             break;
         }
+        return verdict.kind;
     }
 
     void Finish(std::size_t lane, double x2, double m, std::int64_t step)
@@ -359,27 +363,32 @@ private:
 
     // Loads the next pixel still running into the lane, or parks the lane on
     // the origin when there is none. The pixel goes on as if this lane had
-    // done its first steps.
+    // done its first steps. One whose state already came back ends here at
+    // once, and the next one comes in.
     void Refill(std::size_t lane, std::int64_t step)
     {
         Survivor pixel;
-        if (!NextSurvivor(pixel)) {
-            Park(lane);
-            return;
+        while (NextSurvivor(pixel)) {
+            m_zr[lane] = pixel.zr;
+            m_zi[lane] = pixel.zi;
+            m_diff[lane] = pixel.zr * pixel.zr - pixel.zi * pixel.zi;
+            m_cr[lane] = pixel.cr;
+            m_ci[lane] = pixel.ci;
+            SetEscapeLasts(lane, m_cr[lane], m_ci[lane]);
+            m_pixel[lane] = pixel.pixel;
+            m_newPixels = true;
+            m_startStep[lane] = step - pixel.steps;
+            m_limitStep[lane] = m_startStep[lane] + m_stepsToLimit;
+            m_stopStep = std::min(m_stopStep, m_limitStep[lane]);
+            ++m_activeLanes;
+            // The earlier state is a checkpoint like any the lane would have
+            // saved itself.
+            m_cycles.Start(lane, pixel.earlierZr, pixel.earlierZi, step - pixel.earlierSteps);
+            const bool mayRepeat = pixel.earlierZr == pixel.zr && pixel.earlierZi == pixel.zi;
+            if (!mayRepeat || LookForCycle(lane, step) != CycleVerdict::Kind::Ended)
+                return;
         }
-        m_zr[lane] = pixel.zr;
-        m_zi[lane] = pixel.zi;
-        m_diff[lane] = pixel.zr * pixel.zr - pixel.zi * pixel.zi;
-        m_cr[lane] = pixel.cr;
-        m_ci[lane] = pixel.ci;
-        SetEscapeLasts(lane, m_cr[lane], m_ci[lane]);
-        m_pixel[lane] = pixel.pixel;
-        m_newPixels = true;
-        m_startStep[lane] = step - pixel.steps;
-        m_limitStep[lane] = m_startStep[lane] + m_stepsToLimit;
-        m_stopStep = std::min(m_stopStep, m_limitStep[lane]);
-        m_cycles.Start(lane, pixel.zr, pixel.zi, step);
-        ++m_activeLanes;
+        Park(lane);
     }
 
     void Park(std::size_t lane)

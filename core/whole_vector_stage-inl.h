@@ -49,6 +49,11 @@ namespace HWY_NAMESPACE {
 // 96 and 32767), a Julia set and a boundary zoom, 128 was best or within the
 // noise of the best on each.
 constexpr std::int64_t WholeVectorSteps = 128;
+// Orbits inside the set that settle on a short cycle do so within a few dozen
+// steps, and the per-lane stage ends them early at its next cycle check: a
+// group whose running pixels all hold at FirstLook the state they held at
+// FirstLook / 2 hands them on at once.
+constexpr std::int64_t FirstLook = 64;
 
 // A pixel still running after the first stage.
 struct Survivor {
@@ -58,6 +63,11 @@ struct Survivor {
     double cr;
     double ci;
     std::int64_t steps; // iterations done
+    // The state earlierSteps iterations before (zr, zi), a first checkpoint
+    // for the cycle checks.
+    double earlierZr;
+    double earlierZi;
+    std::int64_t earlierSteps;
 };
 
 class WholeVectorStage {
@@ -83,7 +93,20 @@ public:
         const std::size_t filled = Load(cursor);
         if (filled == 0)
             return 0;
-        Iterate();
+        const std::int64_t halfLook = std::min(m_steps, FirstLook / 2);
+        const std::int64_t firstLook = std::min(m_steps, FirstLook);
+        std::int64_t earlierSteps = 0;
+        if (Iterate(halfLook, true) && halfLook < m_steps) {
+            std::copy_n(m_zr, LaneCount, m_earlierZr);
+            std::copy_n(m_zi, LaneCount, m_earlierZi);
+            earlierSteps = firstLook - halfLook;
+            if (Iterate(firstLook - halfLook, false) && firstLook < m_steps && !AllRepeat()) {
+                std::copy_n(m_zr, LaneCount, m_earlierZr);
+                std::copy_n(m_zi, LaneCount, m_earlierZi);
+                earlierSteps = m_steps - firstLook;
+                Iterate(m_steps - firstLook, false);
+            }
+        }
         const std::uint64_t done = DoneLanes();
         std::size_t count = 0;
         for (std::size_t lane = 0; lane < filled; ++lane) {
@@ -91,8 +114,9 @@ public:
                 // The scalar counter starts at 1 and counts every iteration.
                 finish(m_pixel[lane], m_x2[lane], m_m[lane], static_cast<std::int32_t>(m_count[lane]) + 1);
             } else {
-                survivors[count++] = {m_pixel[lane], m_zr[lane], m_zi[lane], m_cr[lane], m_ci[lane],
-                                      static_cast<std::int64_t>(m_count[lane])};
+                survivors[count++] = {m_pixel[lane], m_zr[lane],      m_zi[lane],      m_cr[lane],  m_ci[lane],
+                                      static_cast<std::int64_t>(m_count[lane]), m_earlierZr[lane], m_earlierZi[lane],
+                                      earlierSteps};
             }
         }
         return count;
@@ -163,7 +187,22 @@ private:
         return done;
     }
 
-    void Iterate()
+    // Whether every running lane holds the state it held earlier (equal as
+    // numbers is enough for a hint: the cycle checks compare bits).
+    bool AllRepeat() const
+    {
+        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
+            const bool running = m_zr[lane] * m_zr[lane] + m_zi[lane] * m_zi[lane] < m_radiusSquared;
+            if (running && (m_zr[lane] != m_earlierZr[lane] || m_zi[lane] != m_earlierZi[lane]))
+                return false;
+        }
+        return true;
+    }
+
+    // Runs the lanes for `steps` steps from the state in the arrays; at the
+    // start every lane with a pixel runs, later the lanes inside the radius.
+    // Returns whether any lane still runs.
+    bool Iterate(std::int64_t steps, bool start)
     {
         const D d;
         constexpr std::size_t Vectors = VectorsInFlight;
@@ -183,9 +222,11 @@ private:
             diff[v] = hn::Sub(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
             count[v] = hn::Load(d, m_count + v * Lanes);
             // A lane with a pixel iterates at least once, wherever it starts.
-            running[v] = hn::Eq(count[v], hn::Zero(d));
+            running[v] = start ? hn::Eq(count[v], hn::Zero(d))
+                               : hn::Lt(hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v])), radiusSquared);
         }
-        for (std::int64_t step = 0; step < m_steps; ++step) {
+        bool anyRunning = true;
+        for (std::int64_t step = 0; step < steps && anyRunning; ++step) {
 #pragma GCC unroll 16
             for (std::size_t v = 0; v < Vectors; ++v) {
                 // The scalar loop's operations: zi = (2 * zr) * zi + ci;
@@ -201,12 +242,11 @@ private:
                 // A frozen lane recomputes the m it left with, and fails again.
                 running[v] = hn::Lt(hn::Add(x2, y2), radiusSquared);
             }
-            auto anyRunning = running[0];
+            auto any = running[0];
 #pragma GCC unroll 16
             for (std::size_t v = 1; v < Vectors; ++v)
-                anyRunning = hn::Or(anyRunning, running[v]);
-            if (hn::AllFalse(d, anyRunning))
-                break;
+                any = hn::Or(any, running[v]);
+            anyRunning = !hn::AllFalse(d, any);
         }
 #pragma GCC unroll 16
         for (std::size_t v = 0; v < Vectors; ++v) {
@@ -214,6 +254,7 @@ private:
             hn::Store(zi[v], d, m_zi + v * Lanes);
             hn::Store(count[v], d, m_count + v * Lanes);
         }
+        return anyRunning;
     }
 
     const PixelPipeline& m_pipeline;
@@ -226,6 +267,8 @@ private:
     alignas(64) double m_cr[LaneCount] = {};
     alignas(64) double m_ci[LaneCount] = {};
     alignas(64) double m_count[LaneCount] = {}; // steps done; whole numbers, exact
+    alignas(64) double m_earlierZr[LaneCount] = {};
+    alignas(64) double m_earlierZi[LaneCount] = {};
     alignas(64) double m_x2[LaneCount] = {};
     alignas(64) double m_m[LaneCount] = {};
     double m_real[LaneCount] = {};
