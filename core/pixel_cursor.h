@@ -6,14 +6,10 @@
 #include "pixel_pipeline.h"
 #include "simd_kernel.h"
 
-namespace potential {
+#include <algorithm>
+#include <cstddef>
 
-// A pixel of the band and its plane point.
-struct BandPixel {
-    PixelIndex index = -1; // -1 once the band's queue is empty
-    double real = 0.0;
-    double imag = 0.0;
-};
+namespace potential {
 
 // Walks the runs one thread takes from a band's queue, pixel by pixel, in
 // order. Pixel i of the band is column i % width of row firstRow + i / width.
@@ -24,18 +20,33 @@ public:
     {
     }
 
-    // The next pixel, or index -1 when every run is taken.
-    BandPixel Next()
+    // Up to `count` next pixels, their indices and plane points, into the
+    // arrays; returns how many there were (0 once every run is taken).
+    std::size_t Take(std::size_t count, PixelIndex* index, double* real, double* imag)
     {
-        if (m_run.begin == m_run.end && !TakeRun())
-            return {};
-        const BandPixel pixel{m_run.begin++, m_plane.RealAt(m_column), m_rowImag};
-        if (++m_column == m_plane.width) {
-            m_column = 0;
-            ++m_row;
-            m_rowImag = m_plane.ImagAt(m_firstRow + m_row);
+        std::size_t taken = 0;
+        while (taken < count) {
+            if (m_run.begin == m_run.end && !TakeRun())
+                break;
+            PixelIndex next = m_run.begin;
+            int column = m_column;
+            const double rowImag = m_rowImag;
+            const PixelIndex rowEnd = std::min(m_run.end, next + (m_plane.width - column));
+            const PixelIndex end = std::min<PixelIndex>(rowEnd, next + static_cast<PixelIndex>(count - taken));
+            for (; next < end; ++next, ++column, ++taken) {
+                index[taken] = next;
+                real[taken] = m_plane.RealAt(column);
+                imag[taken] = rowImag;
+            }
+            m_run.begin = next;
+            m_column = column;
+            if (m_column == m_plane.width) {
+                m_column = 0;
+                ++m_row;
+                m_rowImag = m_plane.ImagAt(m_firstRow + m_row);
+            }
         }
-        return pixel;
+        return taken;
     }
 
     bool Empty() const { return m_empty; }

@@ -127,15 +127,7 @@ private:
     // the start. Returns the number of lanes with a pixel, the first ones.
     std::size_t Load(PixelCursor& cursor)
     {
-        std::size_t filled = 0;
-        for (; filled < LaneCount; ++filled) {
-            const BandPixel pixel = cursor.Next();
-            if (pixel.index < 0)
-                break;
-            m_pixel[filled] = pixel.index;
-            m_real[filled] = pixel.real;
-            m_imag[filled] = pixel.imag;
-        }
+        const std::size_t filled = cursor.Take(LaneCount, m_pixel, m_real, m_imag);
         if (filled == 0)
             return 0;
         FillSource(m_zr, m_pipeline.sources[SourceZr], filled);
