@@ -5,8 +5,9 @@
 // than on iterating. Here a group of vectors takes consecutive pixels and
 // iterates them together for at most WholeVectorSteps steps; a lane whose
 // pixel leaves is frozen, and the group is finished only when every lane is
-// done or the steps run out. Pixels still running then go on in the per-lane
-// stage, which suits the long orbits of the interior and the boundary.
+// done, the steps run out or every running orbit is seen to repeat. Pixels
+// still running then go on in the per-lane stage, which suits the long orbits
+// of the interior and the boundary.
 //
 // What it guarantees: a running lane performs exactly the operations of the
 // scalar loop (ComputePotential), in the same order and rounding. A frozen
@@ -114,8 +115,14 @@ public:
                 // The scalar counter starts at 1 and counts every iteration.
                 finish(m_pixel[lane], m_x2[lane], m_m[lane], static_cast<std::int32_t>(m_count[lane]) + 1);
             } else {
-                survivors[count++] = {m_pixel[lane], m_zr[lane],      m_zi[lane],      m_cr[lane],  m_ci[lane],
-                                      static_cast<std::int64_t>(m_count[lane]), m_earlierZr[lane], m_earlierZi[lane],
+                survivors[count++] = {m_pixel[lane],
+                                      m_zr[lane],
+                                      m_zi[lane],
+                                      m_cr[lane],
+                                      m_ci[lane],
+                                      static_cast<std::int64_t>(m_count[lane]),
+                                      m_earlierZr[lane],
+                                      m_earlierZi[lane],
                                       earlierSteps};
             }
         }
