@@ -35,6 +35,8 @@ std::string ReproducingCommand(const PictureParameters& picture)
         command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
     }
     command += " --size " + ImageSizeText(picture.size);
+    if (picture.colours)
+        command += " --palette " + ShellWord(picture.palette);
     command += " -o ";
     command += StandardOutputName;
     return command;
@@ -49,9 +51,21 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
                          found == picture.fieldTexts.end() ? std::string() : found->second});
     }
     texts.push_back({std::string(SizeKeyword), ImageSizeText(picture.size)});
+    if (picture.colours && BuiltInPalette(picture.palette))
+        texts.push_back({std::string(PaletteKeyword), picture.palette});
     texts.push_back({std::string(SoftwareKeyword), VersionLine()});
     texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture)});
     return texts;
+}
+
+std::vector<std::string> ParameterKeywords()
+{
+    std::vector<std::string> keywords;
+    for (const form::FieldEntry& field : form::FieldTable)
+        keywords.push_back(ParameterKeyword(field));
+    keywords.push_back(std::string(SizeKeyword));
+    keywords.push_back(std::string(PaletteKeyword));
+    return keywords;
 }
 
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
@@ -67,8 +81,18 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
         read.picture.fieldTexts[field.controlId] = *text;
     }
     const std::string* size = FindText(texts, SizeKeyword);
-    if (!size || !ParseImageSize(*size, read.picture.size))
+    if (!size || !ParseImageSize(*size, read.picture.size)) {
         read.missing = std::string(SizeKeyword);
+        return read;
+    }
+    if (const std::string* palette = FindText(texts, PaletteKeyword)) {
+        read.picture.colours = BuiltInPalette(*palette);
+        if (!read.picture.colours || *palette == GreyPaletteName) {
+            read.missing = std::string(PaletteKeyword);
+            return read;
+        }
+        read.picture.palette = *palette;
+    }
     return read;
 }
 
