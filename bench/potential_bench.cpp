@@ -59,6 +59,19 @@ ParameterSet JuliaView()
     return parameters;
 }
 
+// Width 1e-3 across the boundary near -0.7436 + 0.1318i, where most orbits
+// are long; the intensity makes the long ones visible.
+ParameterSet BoundaryZoomView()
+{
+    constexpr double CentreReal = -0.743643887037151;
+    constexpr double CentreImag = 0.131825904205330;
+    constexpr double HalfWidth = 0.5e-3;
+    ParameterSet parameters = PlaneView(CentreReal - HalfWidth, CentreReal + HalfWidth, CentreImag - HalfWidth,
+                                        CentreImag + HalfWidth, 32767);
+    parameters.m_intensity = 1e15;
+    return parameters;
+}
+
 // Every pixel of this window lies in the main cardioid and uses up the limit.
 ParameterSet InsideView()
 {
@@ -79,6 +92,7 @@ const std::vector<BenchCase>& Cases()
         {"default_305x305_limit32767", DefaultView(32767), 305, 305},
         {"default_1024x1024_limit32767", DefaultView(32767), 1024, 1024},
         {"julia_1024x1024_limit1000", JuliaView(), 1024, 1024},
+        {"boundary_zoom_1024x1024_limit32767", BoundaryZoomView(), 1024, 1024},
         {"inside_256x256_limit32767", InsideView(), 256, 256},
         {"near_zero_128x128_limit32767", NearZeroView(), 128, 128},
         {"default_8000x512_limit96", DefaultView(96), 8000, 512},

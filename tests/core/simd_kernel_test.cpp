@@ -174,6 +174,13 @@ TEST(SimdKernel, EqualsScalarOnTableOfViews)
             SetPlane(p, deepLeft, deepLeft + 4e-12, deepBottom, deepBottom + 3e-12);
             p.m_maxIter = 3000;
         }),
+        // Long orbits on both sides of the boundary, shaded with the bounds
+        // on the potential close to their edges.
+        MakeView("boundary zoom, intensity 1e15", 40, 32, [](ParameterSet& p) {
+            SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
+            p.m_maxIter = 32767;
+            p.m_intensity = 1e15;
+        }),
         MakeView("radius 2", 64, 64, [](ParameterSet& p) {
             p.m_radius = 2.0;
             p.m_maxIter = 200;

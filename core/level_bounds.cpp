@@ -1,0 +1,31 @@
+#include "level_bounds.h"
+
+#include "potential_kernel.h"
+#include "shading.h"
+
+#include <cmath>
+#include <limits>
+
+namespace potential {
+
+namespace {
+constexpr double Log10Of2 = 0.30102999566398120;
+// Relative room for the roundings between the bounds and the scalar shading.
+constexpr double Slack = 0x1p-40;
+// 255 exp(-5.6) is 0.94: below 1 with room for every rounding of exp.
+constexpr double BlackExponent = 5.6;
+constexpr double MaxDouble = std::numeric_limits<double>::max();
+
+} // namespace
+
+LevelBounds::LevelBounds(double intensity)
+    : m_zeroPotentialLevel(ShadeGray(0.0, intensity)),
+      m_blackFactor(intensity > 0.0 && intensity <= MaxDouble ? Log10Of2 * intensity * (1.0 - Slack) / BlackExponent
+                                                               : -1.0),
+      m_whiteFactor(Log10Of2 * (1.0 + Slack)),
+      m_absIntensity(std::fabs(intensity) <= MaxDouble ? std::fabs(intensity) * (1.0 + Slack) * (1.0 + Slack)
+                                                       : std::numeric_limits<double>::quiet_NaN())
+{
+}
+
+} // namespace potential

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "potential_kernel.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace potential {
+
+// Grey levels that the counter n and the binary exponent of m decide alone,
+// without a logarithm or an exponential. With m = f 2^e, 1 <= f < 2, the
+// potential P = log10(m) 0.5 / 2^n lies between e and e + 1 times
+// log10(2) / 2^(n+1); the level is 255 exp(-P intensity) truncated:
+//
+// - the real-part guard makes P a zero: the level of a zero potential;
+// - where P intensity is surely at least 5.6 (ln 255 is 5.54), 255 exp(-t) is
+//   below 1: level 0;
+// - where |P intensity| is surely below 2^-61, exp rounds to exactly 1 (a
+//   result within half a unit of the true one is 1 for every |t| below
+//   2^-54): level 255.
+//
+// "Surely" allows for the roundings of the logarithm, the scaling and the
+// product (a few units in the last place) with a factor 1 + 2^-40, and for an
+// absolute error of 2^-1074 in a subnormal potential.
+class LevelBounds {
+public:
+    // Counters above this one are left to the full shading.
+    static constexpr std::int32_t LastCounter = 1000;
+
+    explicit LevelBounds(double intensity);
+
+    // ShadeGray(PotentialFromOrbit(x2, m, n), intensity) where the bounds
+    // decide it, otherwise -1.
+    int Level(double x2, double m, std::int32_t n) const
+    {
+        if (std::fabs(x2) < RealPartGuard)
+            return m_zeroPotentialLevel;
+        // m >= x2 >= the guard, so m is normal (exponent -20 or more) unless it
+        // is infinite or NaN.
+        if (n < 0 || n > LastCounter || !(m <= std::numeric_limits<double>::max()))
+            return -1;
+        const int e = static_cast<int>((std::bit_cast<std::uint64_t>(m) >> 52) & 0x7FF) - 1023;
+        // 2^-(n+1), exact and normal.
+        const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - n - 1) << 52);
+        if (e >= 1 && static_cast<double>(e) * m_blackFactor * scale >= 1.0)
+            return 0;
+        // (|e| + 1) log10(2) bounds |log10(m)|; scaled by 2^-(n+1) it stays
+        // normal, so the scaling is exact.
+        const double potentialBound =
+            static_cast<double>(std::abs(e) + 1) * m_whiteFactor * scale + SmallestSubnormal;
+        if (potentialBound * m_absIntensity < WhiteExponent)
+            return 255;
+        return -1;
+    }
+
+private:
+    static constexpr double WhiteExponent = 0x1p-61;
+    static constexpr double SmallestSubnormal = 0x1p-1074;
+
+    int m_zeroPotentialLevel;
+    double m_blackFactor; // log10(2) intensity / 5.6, rounded down; -1 for none
+    double m_whiteFactor; // log10(2), rounded up
+    double m_absIntensity; // |intensity| (1 + 2^-40)^2, rounded up; NaN for none
+};
+
+} // namespace potential

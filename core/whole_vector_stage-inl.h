@@ -1,0 +1,282 @@
+// The first stage of the kernel: whole vectors of consecutive pixels,
+// compiled once per instruction set (simd_kernel.cpp includes it). Most
+// pixels of a picture leave within a few dozen steps, and there the per-lane
+// stage (lane_iteration-inl.h) spends more on finishing and replacing lanes
+// than on iterating. Here a group of vectors takes consecutive pixels and
+// iterates them together for at most WholeVectorSteps steps; a lane whose
+// pixel leaves is frozen, and the group is finished only when every lane is
+// done, the steps run out or every running orbit is seen to repeat. Pixels
+// still running then go on in the per-lane stage, which suits the long orbits
+// of the interior and the boundary.
+//
+// What it guarantees: a running lane performs exactly the operations of the
+// scalar loop (ComputePotential), in the same order and rounding. A frozen
+// lane keeps (zr, zi) by masked updates and recomputes the same x2, y2 and
+// x2 - y2 from them, so it keeps failing the escape test and ends with the
+// very last iterate of the scalar loop; its counter counts only the steps at
+// whose start it was running, so it is the scalar counter too. A pixel handed
+// on carries its state and the steps it has done, and the per-lane stage
+// carries on from there exactly as if it had run them itself.
+
+#if defined(POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_
+#undef POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_
+#else
+#define POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_
+#endif
+
+#include "core/kernel_vectors-inl.h"
+#include "core/pixel_cursor.h"
+#include "core/pixel_pipeline.h"
+#include "core/simd_kernel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace potential {
+namespace HWY_NAMESPACE {
+
+// Steps a group of whole vectors runs at most before its pixels still running
+// move to the per-lane stage: long enough that most pixels outside the set
+// leave, short enough that one slow pixel does not hold up its neighbours
+// for long, and that orbits which cycle meet the cycle checks soon. Measured
+// on one core against 32, 64, 256, 512 and 1024 on the default view (limits
+// 96 and 32767), a Julia set and a boundary zoom, 128 was best or within the
+// noise of the best on each.
+constexpr std::int64_t WholeVectorSteps = 128;
+// Orbits inside the set that settle on a short cycle do so within a few dozen
+// steps, and the per-lane stage ends them early at its next cycle check: a
+// group whose running pixels all hold at FirstLook the state they held at
+// FirstLook / 2 hands them on at once.
+constexpr std::int64_t FirstLook = 64;
+
+// A pixel still running after the first stage.
+struct Survivor {
+    PixelIndex pixel;
+    double zr;
+    double zi;
+    double cr;
+    double ci;
+    std::int64_t steps; // iterations done
+    // The state earlierSteps iterations before (zr, zi), a first checkpoint
+    // for the cycle checks.
+    double earlierZr;
+    double earlierZi;
+    std::int64_t earlierSteps;
+};
+
+class WholeVectorStage {
+public:
+    using D = IterationTag;
+    static constexpr std::size_t Lanes = IterationLanes;
+
+    WholeVectorStage(const PixelPipeline& pipeline, double radiusSquared, std::int64_t stepsToLimit)
+        : m_pipeline(pipeline),
+          m_radiusSquared(radiusSquared),
+          m_steps(std::min(stepsToLimit, WholeVectorSteps)),
+          m_stepsToLimit(stepsToLimit)
+    {
+    }
+
+    // Runs the next LaneCount pixels of the cursor (fewer at its end, none
+    // once it is empty). Calls finish(pixel, x2, m, n) for each pixel that
+    // left or met its limit and writes the others to survivors. Returns the
+    // number of survivors.
+    template <class Finish>
+    std::size_t Run(PixelCursor& cursor, Survivor* survivors, Finish&& finish)
+    {
+        const std::size_t filled = Load(cursor);
+        if (filled == 0)
+            return 0;
+        const std::int64_t halfLook = std::min(m_steps, FirstLook / 2);
+        const std::int64_t firstLook = std::min(m_steps, FirstLook);
+        std::int64_t earlierSteps = 0;
+        if (Iterate(halfLook, true) && halfLook < m_steps) {
+            std::copy_n(m_zr, LaneCount, m_earlierZr);
+            std::copy_n(m_zi, LaneCount, m_earlierZi);
+            earlierSteps = firstLook - halfLook;
+            if (Iterate(firstLook - halfLook, false) && firstLook < m_steps && !AllRepeat()) {
+                std::copy_n(m_zr, LaneCount, m_earlierZr);
+                std::copy_n(m_zi, LaneCount, m_earlierZi);
+                earlierSteps = m_steps - firstLook;
+                Iterate(m_steps - firstLook, false);
+            }
+        }
+        const std::uint64_t done = DoneLanes();
+        std::size_t count = 0;
+        for (std::size_t lane = 0; lane < filled; ++lane) {
+            if ((done >> lane) & 1u) {
+                // The scalar counter starts at 1 and counts every iteration.
+                finish(m_pixel[lane], m_x2[lane], m_m[lane], static_cast<std::int32_t>(m_count[lane]) + 1);
+            } else {
+                survivors[count++] = {m_pixel[lane],
+                                      m_zr[lane],
+                                      m_zi[lane],
+                                      m_cr[lane],
+                                      m_ci[lane],
+                                      static_cast<std::int64_t>(m_count[lane]),
+                                      m_earlierZr[lane],
+                                      m_earlierZi[lane],
+                                      earlierSteps};
+            }
+        }
+        return count;
+    }
+
+private:
+    // Fills the lanes with the next pixels; a lane without one is frozen from
+    // the start. Returns the number of lanes with a pixel, the first ones.
+    std::size_t Load(PixelCursor& cursor)
+    {
+        const std::size_t filled = cursor.Take(LaneCount, m_pixel, m_real, m_imag);
+        if (filled == 0)
+            return 0;
+        FillSource(m_zr, m_pipeline.sources[SourceZr], filled);
+        FillSource(m_zi, m_pipeline.sources[SourceZi], filled);
+        FillSource(m_cr, m_pipeline.sources[SourceCr], filled);
+        FillSource(m_ci, m_pipeline.sources[SourceCi], filled);
+        std::fill_n(m_count, filled, 0.0);
+        for (std::size_t lane = filled; lane < LaneCount; ++lane) {
+            // NaN fails every escape test, so the lane never starts.
+            m_zr[lane] = m_zi[lane] = std::numeric_limits<double>::quiet_NaN();
+            m_cr[lane] = m_ci[lane] = 0.0;
+            m_count[lane] = -1.0;
+        }
+        return filled;
+    }
+
+    // SourceValue for the first `count` lanes, the choice made once.
+    void FillSource(double* to, const Source& source, std::size_t count) const
+    {
+        switch (source.kind) {
+        case SourceKind::Real: std::copy_n(m_real, count, to); return;
+        case SourceKind::Imag: std::copy_n(m_imag, count, to); return;
+        case SourceKind::Fixed: break;
+        }
+        std::fill_n(to, count, SourceValue(source, 0.0, 0.0));
+    }
+
+    // Bit i for lane i where the pixel left or met its limit; keeps x2 and m
+    // of every lane, the same products and sum as the vector step.
+    std::uint64_t DoneLanes()
+    {
+        const D d;
+        const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        const auto limit = hn::Set(d, static_cast<double>(m_stepsToLimit));
+        std::uint64_t done = 0;
+        static_assert(LaneCount <= 64 && Lanes <= 8);
+        for (std::size_t v = 0; v < VectorsInFlight; ++v) {
+            const auto zr = hn::Load(d, m_zr + v * Lanes);
+            const auto zi = hn::Load(d, m_zi + v * Lanes);
+            const auto x2 = hn::Mul(zr, zr);
+            const auto m = hn::Add(x2, hn::Mul(zi, zi));
+            hn::Store(x2, d, m_x2 + v * Lanes);
+            hn::Store(m, d, m_m + v * Lanes);
+            const auto inside = hn::And(hn::Lt(m, radiusSquared), hn::Lt(hn::Load(d, m_count + v * Lanes), limit));
+            std::uint8_t bits[8] = {};
+            hn::StoreMaskBits(d, inside, bits);
+            done |= std::uint64_t{static_cast<std::uint8_t>(~bits[0]) & ((1u << Lanes) - 1u)} << (v * Lanes);
+        }
+        return done;
+    }
+
+    // Whether every running lane holds the state it held earlier (equal as
+    // numbers is enough for a hint: the cycle checks compare bits).
+    bool AllRepeat() const
+    {
+        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
+            const bool running = m_zr[lane] * m_zr[lane] + m_zi[lane] * m_zi[lane] < m_radiusSquared;
+            if (running && (m_zr[lane] != m_earlierZr[lane] || m_zi[lane] != m_earlierZi[lane]))
+                return false;
+        }
+        return true;
+    }
+
+    // Runs the lanes for `steps` steps from the state in the arrays; at the
+    // start every lane with a pixel runs, later the lanes inside the radius.
+    // Returns whether any lane still runs.
+    bool Iterate(std::int64_t steps, bool start)
+    {
+        const D d;
+        constexpr std::size_t Vectors = VectorsInFlight;
+        // The compiler forms 2 * zr as zr + zr: the same double, exactly.
+        const auto two = hn::Set(d, 2.0);
+        const auto one = hn::Set(d, 1.0);
+        const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        hn::Vec<D> zr[Vectors];
+        hn::Vec<D> zi[Vectors];
+        hn::Vec<D> diff[Vectors];
+        hn::Vec<D> count[Vectors];
+        hn::Mask<D> running[Vectors];
+#pragma GCC unroll 16
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            zr[v] = hn::Load(d, m_zr + v * Lanes);
+            zi[v] = hn::Load(d, m_zi + v * Lanes);
+            diff[v] = hn::Sub(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
+            count[v] = hn::Load(d, m_count + v * Lanes);
+            // A lane with a pixel iterates at least once, wherever it starts.
+            running[v] = start ? hn::Eq(count[v], hn::Zero(d))
+                               : hn::Lt(hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v])), radiusSquared);
+        }
+        bool anyRunning = true;
+        for (std::int64_t step = 0; step < steps && anyRunning; ++step) {
+#pragma GCC unroll 16
+            for (std::size_t v = 0; v < Vectors; ++v) {
+                // The scalar loop's operations: zi = (2 * zr) * zi + ci;
+                // zr = (x2 - y2) + cr; x2 = zr * zr; y2 = zi * zi.
+                const auto twiceZr = hn::Mul(two, zr[v]);
+                zi[v] = hn::IfThenElse(running[v], hn::Add(hn::Mul(twiceZr, zi[v]), hn::Load(d, m_ci + v * Lanes)),
+                                       zi[v]);
+                zr[v] = hn::IfThenElse(running[v], hn::Add(diff[v], hn::Load(d, m_cr + v * Lanes)), zr[v]);
+                count[v] = hn::IfThenElse(running[v], hn::Add(count[v], one), count[v]);
+                const auto x2 = hn::Mul(zr[v], zr[v]);
+                const auto y2 = hn::Mul(zi[v], zi[v]);
+                diff[v] = hn::Sub(x2, y2);
+                // A frozen lane recomputes the m it left with, and fails again.
+                running[v] = hn::Lt(hn::Add(x2, y2), radiusSquared);
+            }
+            auto any = running[0];
+#pragma GCC unroll 16
+            for (std::size_t v = 1; v < Vectors; ++v)
+                any = hn::Or(any, running[v]);
+            anyRunning = !hn::AllFalse(d, any);
+        }
+#pragma GCC unroll 16
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            hn::Store(zr[v], d, m_zr + v * Lanes);
+            hn::Store(zi[v], d, m_zi + v * Lanes);
+            hn::Store(count[v], d, m_count + v * Lanes);
+        }
+        return anyRunning;
+    }
+
+    const PixelPipeline& m_pipeline;
+    const double m_radiusSquared;
+    const std::int64_t m_steps;
+    const std::int64_t m_stepsToLimit;
+
+    alignas(64) double m_zr[LaneCount] = {};
+    alignas(64) double m_zi[LaneCount] = {};
+    alignas(64) double m_cr[LaneCount] = {};
+    alignas(64) double m_ci[LaneCount] = {};
+    alignas(64) double m_count[LaneCount] = {}; // steps done; whole numbers, exact
+    alignas(64) double m_earlierZr[LaneCount] = {};
+    alignas(64) double m_earlierZi[LaneCount] = {};
+    alignas(64) double m_x2[LaneCount] = {};
+    alignas(64) double m_m[LaneCount] = {};
+    double m_real[LaneCount] = {};
+    double m_imag[LaneCount] = {};
+    PixelIndex m_pixel[LaneCount] = {};
+};
+
+} // namespace HWY_NAMESPACE
+} // namespace potential
+HWY_AFTER_NAMESPACE();
+
+#endif // POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_
