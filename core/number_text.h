@@ -42,4 +42,14 @@ std::string IntegerText(Integer value)
     return std::string(digits, end);
 }
 
+// The shortest decimal text that the field scans read back as exactly this
+// double ("0.1", "1e-05", "-0"). Finite values only.
+inline std::string ShortestRealText(double value)
+{
+    char digits[32]; // the longest shortest form of a double has 24 characters
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    return std::string(digits, end);
+}
+
 } // namespace potential

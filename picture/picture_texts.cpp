@@ -35,7 +35,12 @@ PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, 
 {
     const bool whole = window.x0 == 0 && window.y0 == 0 && window.width == window.pictureWidth &&
                        window.height == window.pictureHeight;
-    return {fieldTexts, {window.width, window.height}, whole ? std::nullopt : std::optional(window)};
+    PictureParameters picture;
+    picture.fieldTexts = fieldTexts;
+    picture.size = {window.width, window.height};
+    if (!whole)
+        picture.crop = window;
+    return picture;
 }
 
 std::string ReproducingCommand(const PictureParameters& picture)
@@ -49,6 +54,8 @@ std::string ReproducingCommand(const PictureParameters& picture)
     command += " --size " + PictureSizeText(WindowOf(picture));
     if (picture.crop)
         command += " --crop " + CropText(*picture.crop);
+    if (picture.colours)
+        command += " --palette " + ShellWord(picture.palette);
     command += " -o ";
     command += StandardOutputName;
     return command;
@@ -65,9 +72,22 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
     texts.push_back({std::string(SizeKeyword), PictureSizeText(WindowOf(picture))});
     if (picture.crop)
         texts.push_back({std::string(CropKeyword), CropText(*picture.crop)});
+    if (picture.colours && BuiltInPalette(picture.palette))
+        texts.push_back({std::string(PaletteKeyword), picture.palette});
     texts.push_back({std::string(SoftwareKeyword), VersionLine()});
     texts.push_back({std::string(CommentKeyword), ReproducingCommand(picture)});
     return texts;
+}
+
+std::vector<std::string> ParameterKeywords()
+{
+    std::vector<std::string> keywords;
+    for (const form::FieldEntry& field : form::FieldTable)
+        keywords.push_back(ParameterKeyword(field));
+    keywords.push_back(std::string(SizeKeyword));
+    keywords.push_back(std::string(CropKeyword));
+    keywords.push_back(std::string(PaletteKeyword));
+    return keywords;
 }
 
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
@@ -85,22 +105,32 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
     const std::string* size = FindText(texts, SizeKeyword);
     const std::string* crop = FindText(texts, CropKeyword);
     if (!crop) {
-        if (!size || !ParseImageSize(*size, read.picture.size))
+        if (!size || !ParseImageSize(*size, read.picture.size)) {
             read.missing = std::string(SizeKeyword);
-        return read;
+            return read;
+        }
+    } else {
+        PictureSize whole;
+        if (!size || !ParsePictureSize(*size, whole)) {
+            read.missing = std::string(SizeKeyword);
+            return read;
+        }
+        CropGeometry geometry;
+        read.picture.crop = ParseCropGeometry(*crop, geometry) ? PlaceCrop(whole, geometry) : std::nullopt;
+        if (!read.picture.crop) {
+            read.missing = std::string(CropKeyword);
+            return read;
+        }
+        read.picture.size = {geometry.width, geometry.height};
     }
-    PictureSize whole;
-    if (!size || !ParsePictureSize(*size, whole)) {
-        read.missing = std::string(SizeKeyword);
-        return read;
+    if (const std::string* palette = FindText(texts, PaletteKeyword)) {
+        read.picture.colours = BuiltInPalette(*palette);
+        if (!read.picture.colours || *palette == GreyPaletteName) {
+            read.missing = std::string(PaletteKeyword);
+            return read;
+        }
+        read.picture.palette = *palette;
     }
-    CropGeometry geometry;
-    read.picture.crop = ParseCropGeometry(*crop, geometry) ? PlaceCrop(whole, geometry) : std::nullopt;
-    if (!read.picture.crop) {
-        read.missing = std::string(CropKeyword);
-        return read;
-    }
-    read.picture.size = {geometry.width, geometry.height};
     return read;
 }
 

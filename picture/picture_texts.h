@@ -1,8 +1,10 @@
 #pragma once
 
 #include "picture/image_size.h"
+#include "picture/palette.h"
 #include "picture/png_text.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,15 +17,30 @@ namespace potential::picture {
 inline constexpr std::string_view ParameterKeywordPrefix = "potential:";
 inline constexpr std::string_view SizeKeyword = "potential:size";
 inline constexpr std::string_view CropKeyword = "potential:crop";
+inline constexpr std::string_view PaletteKeyword = "potential:palette";
 inline constexpr std::string_view SoftwareKeyword = "Software";
 inline constexpr std::string_view CommentKeyword = "Comment";
 
-// What makes a picture: the eleven field texts by control ID and the size.
-// A picture cut from a larger one also has its place there; its size is
-// then the crop's.
+// The longest field text a picture carries or --from accepts. The field
+// scans read at most 399 characters; and with eleven such texts, each
+// quoted, the Comment stays far below the 128 KiB a single argument (sh -c)
+// may have.
+inline constexpr std::size_t MostFieldTextBytes = 1024;
+
+// The keywords PictureParametersFromTexts reads: one per field, the size,
+// the crop and the palette.
+std::vector<std::string> ParameterKeywords();
+
+// What makes a picture: the eleven field texts by control ID, the size and
+// the colours of its levels. A picture cut from a larger one also has its
+// place there; its size is then the crop's.
 struct PictureParameters {
     std::map<int, std::string> fieldTexts;
     ImageSize size;
+    // The --palette text: a built-in name or a file; empty for grey.
+    std::string palette;
+    // The palette's colours, written as the PNG's PLTE; absent for grey.
+    std::optional<Palette> colours;
     std::optional<PictureWindow> crop = std::nullopt;
 };
 
@@ -34,12 +51,15 @@ PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, 
 
 // A potential-render command line that writes the picture again, byte for
 // byte, to standard output: every field text and the size, each a shell
-// word; with --crop for a crop. It names no file, so a picture is the same whatever its name, and
+// word, --crop for a crop, and the palette where there is one. It names no
+// file but a palette file, so a picture is the same whatever its name, and
 // a sequence's frames are the same wherever each piece of it is made.
 std::string ReproducingCommand(const PictureParameters& picture);
 
 // The texts a picture carries: one per field (potential:top, ...), its size
-// (of the whole picture, for a crop) and its crop if it is one, the program and version (Software), and the reproducing command (Comment).
+// (of the whole picture, for a crop) and its crop if it is one, the name of
+// a built-in palette other than grey (potential:palette), the program and
+// version (Software), and the reproducing command (Comment).
 std::vector<PngText> PictureTexts(const PictureParameters& picture);
 
 struct PictureParametersRead {
@@ -47,7 +67,8 @@ struct PictureParametersRead {
     std::optional<std::string> missing; // the first keyword not found or not readable
 };
 
-// The field texts and size back from a picture's texts.
+// The field texts, size and built-in palette back from a picture's texts;
+// a palette name that is not built in counts as not readable.
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts);
 
 } // namespace potential::picture

@@ -61,6 +61,16 @@ bool PngRowWriter::Start(int width, int height, PngPixelFormat format)
     return WriteHeader(width, height, colourType) && !Failed();
 }
 
+bool PngRowWriter::StartIndexed(int width, int height, const Palette& palette)
+{
+    if (Failed())
+        return false;
+    m_palette.clear();
+    for (const PaletteColour& colour : palette)
+        m_palette.push_back({colour.red, colour.green, colour.blue});
+    return WriteHeader(width, height, PNG_COLOR_TYPE_PALETTE) && !Failed();
+}
+
 bool PngRowWriter::WriteRow(const std::uint8_t* row)
 {
     if (Failed())
@@ -93,6 +103,8 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
         return false;
     png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!m_palette.empty())
+        png_set_PLTE(m_png, m_info, m_palette.data(), static_cast<int>(m_palette.size()));
     if (!m_pngTexts.empty())
         png_set_text(m_png, m_info, m_pngTexts.data(), static_cast<int>(m_pngTexts.size()));
     png_set_filter(m_png, PNG_FILTER_TYPE_BASE, RowFilter);

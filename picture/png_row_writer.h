@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/palette.h"
 #include "picture/png_text.h"
 #include "picture/row_sink.h"
 
@@ -32,6 +33,9 @@ public:
 
     // Writes the signature and header. Width and height from 1 to 1000000.
     bool Start(int width, int height, PngPixelFormat format);
+    // The same for an indexed-colour picture: one byte per pixel, shown as
+    // its colour in the palette (the PLTE chunk).
+    bool StartIndexed(int width, int height, const Palette& palette);
     // Writes the next row, top to bottom: width pixels of the chosen format.
     bool WriteRow(const std::uint8_t* row) override;
     // Writes the end of the image and hands every byte to the descriptor.
@@ -61,6 +65,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::vector<PngText> m_texts;
     std::vector<png_text> m_pngTexts; // points into m_texts
+    std::vector<png_color> m_palette; // empty but for an indexed picture
     int m_writeErrno = 0;
     bool m_pngFailed = false;
     std::array<char, 256> m_pngMessage{};

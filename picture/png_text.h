@@ -1,9 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace potential::picture {
 
@@ -18,14 +16,5 @@ struct PngText {
 // chunk byte for byte, which PNG reads as Latin-1; either way the bytes read
 // back are the bytes written.
 bool IsInternationalText(std::string_view text);
-
-struct PngTextsRead {
-    std::vector<PngText> texts;
-    std::optional<std::string> error; // what is wrong with the file, if anything
-};
-
-// The text chunks in front of a PNG's image data, without decoding the
-// image. The error says when the file cannot be opened or is not a PNG.
-PngTextsRead ReadPngTexts(const std::string& path);
 
 } // namespace potential::picture

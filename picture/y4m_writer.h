@@ -1,8 +1,12 @@
 #pragma once
 
+#include "picture/palette.h"
 #include "picture/row_sink.h"
+#include "picture/video_colours.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,15 +16,19 @@ namespace potential::picture {
 inline constexpr int Y4mFramesPerSecond = 25;
 
 // "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono\n": progressive grey frames with
-// square pixels.
-std::string Y4mHeader(int width, int height);
+// square pixels; with colour, "C444 XCOLORRANGE=FULL" in place of "Cmono":
+// full-resolution Y'CbCr over the whole byte range.
+std::string Y4mHeader(int width, int height, bool colour = false);
 
-// A YUV4MPEG2 stream of grey frames on a file descriptor, as video tools
-// read it from a pipe. The header goes out before the first frame; each
-// frame is "FRAME\n" and its rows, top to bottom.
+// A YUV4MPEG2 stream on a file descriptor, as video tools read it from a
+// pipe: grey frames, or with a palette colour frames whose levels are shown
+// as the palette's colours in full-range BT.709 (FullRangeBt709). The header
+// goes out before the first frame; each frame is "FRAME\n" and its rows, top
+// to bottom; a colour frame's three planes follow one another, so its levels
+// are held (a byte a pixel) until the frame ends.
 class Y4mWriter final : public RowSink {
 public:
-    Y4mWriter(int fd, int width, int height);
+    Y4mWriter(int fd, int width, int height, const std::optional<Palette>& colours = std::nullopt);
 
     // Begins the next frame; its rows follow through WriteRow.
     bool StartFrame();
@@ -39,6 +47,8 @@ private:
     int m_width;
     int m_height;
     bool m_headerWritten = false;
+    std::optional<std::array<VideoColour, 256>> m_colours;
+    std::vector<std::uint8_t> m_frameLevels; // a colour frame's levels so far
     std::vector<std::uint8_t> m_buffer;
     int m_writeErrno = 0;
 };

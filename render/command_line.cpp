@@ -4,6 +4,8 @@
 #include "picture/quoted_text.h"
 #include "ui/form/field_table.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <optional>
 
@@ -38,6 +40,16 @@ CommandLine Fail(std::string message)
 
 } // namespace
 
+bool ShowsProgress(const RenderOptions& options)
+{
+    return !options.quiet && ::isatty(STDERR_FILENO);
+}
+
+bool TellsChoices(const RenderOptions& options)
+{
+    return options.verbose || ShowsProgress(options);
+}
+
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
 {
     CommandLine result;
@@ -69,7 +81,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isVersion = name == "--version";
         const bool isQuiet = name == "--quiet" || name == "-q";
         const bool isY4m = name == "--y4m";
-        if (isHelp || isVersion || isQuiet || isY4m) {
+        const bool isVerbose = name == "--verbose" || name == "-v";
+        if (isHelp || isVersion || isQuiet || isY4m || isVerbose) {
             if (attached)
                 return Fail("option " + QuotedText(name) + " takes no value");
             if (isHelp) {
@@ -82,6 +95,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             }
             if (isY4m)
                 options.y4m = true;
+            else if (isVerbose)
+                options.verbose = true;
             else
                 options.quiet = true;
             continue;
@@ -96,8 +111,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
         const bool isFrom = name == "--from";
         const bool isFrames = name == "--frames";
         const bool isFrameRange = name == "--frame-range";
+        const bool isPalette = name == "--palette";
         if (!field && !endField && !isSize && !isCrop && !isEndSize && !isOutput && !isFrom && !isFrames &&
-            !isFrameRange)
+            !isFrameRange && !isPalette)
             return Fail("unknown option " + QuotedText(name));
         if ((endField || isEndSize) && firstEndOption.empty())
             firstEndOption = name;
@@ -134,6 +150,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             if (!ParseImageSize(value, endSize))
                 return Fail("invalid size " + QuotedText(value) + sizeHint);
             options.endSize = endSize;
+        } else if (isPalette) {
+            if (value.empty())
+                return Fail("the --palette name is empty");
+            options.palette = std::string(value);
         } else if (isFrom) {
             if (value.empty())
                 return Fail("the --from file name is empty");

@@ -28,6 +28,11 @@ struct RenderOptions {
     picture::PictureSize pictureSize; // --size as given, when it is given
     std::string output; // StandardOutputName for standard output
     bool quiet = false;
+    // Say what was chosen for the picture (an automatic intensity).
+    bool verbose = false;
+    // --palette: a built-in name or a file; absent leaves the picture grey,
+    // or with --from, coloured as that picture is.
+    std::optional<std::string> palette;
 
     // A picture whose texts and size stand in for those not given.
     std::optional<std::string> fromFile;
@@ -40,6 +45,13 @@ struct RenderOptions {
     std::optional<FrameRange> frameRange;
     bool y4m = false;
 };
+
+// Whether a progress bar is drawn: standard error is a terminal and -q was
+// not given.
+bool ShowsProgress(const RenderOptions& options);
+// Whether what was chosen for the picture (an automatic intensity) is said
+// on standard error: with -v, or where the progress shows.
+bool TellsChoices(const RenderOptions& options);
 
 enum class CommandLineAction { Render, ShowHelp, ShowVersion, UsageError };
 

@@ -5,7 +5,6 @@
 #include "core/number_text.h"
 #include "ui/form/control_ids.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -112,7 +111,11 @@ double LinearStep(double start, double end, double t)
 
 double GeometricStep(double start, double end, double t)
 {
-    return start * std::pow(end / start, t);
+    const double ratio = end / start;
+    if (std::isnormal(ratio))
+        return start * std::pow(ratio, t);
+    // Ends further apart than the double range: their logarithms are not.
+    return std::copysign(std::exp(LinearStep(std::log(std::fabs(start)), std::log(std::fabs(end)), t)), start);
 }
 
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)
@@ -120,12 +123,11 @@ std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)
     return static_cast<std::uint32_t>(std::round(LinearStep(start, end, t)));
 }
 
-std::string ShortestRealText(double value)
+double IntensityStep(double start, double end, double t)
 {
-    char digits[32]; // the longest shortest form of a double has 24 characters
-    const auto [last, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    return std::string(digits, last);
+    if (start > 0.0 && end > 0.0)
+        return std::exp(LinearStep(std::log(start), std::log(end), t));
+    return LinearStep(start, end, t);
 }
 
 std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends)
@@ -156,8 +158,11 @@ std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long f
     const double t = SequencePosition(frame, ends.frames);
     std::map<int, std::string> texts = ends.startTexts;
     for (const LinearField& field : LinearFields(ends)) {
-        if (field.start != field.end)
-            texts[field.controlId] = ShortestRealText(LinearStep(field.start, field.end, t));
+        if (field.start == field.end)
+            continue;
+        const double value = field.controlId == form::IDC_INTENSITY ? IntensityStep(field.start, field.end, t)
+                                                                    : LinearStep(field.start, field.end, t);
+        texts[field.controlId] = ShortestRealText(value);
     }
     if (ends.start.m_maxIter != ends.end.m_maxIter)
         texts[form::IDC_MAXITER] = IntegerText(RoundedStep(ends.start.m_maxIter, ends.end.m_maxIter, t));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/number_text.h"
 #include "core/parameter_set.h"
 
 #include <map>
@@ -15,15 +16,18 @@ double SequencePosition(long long frame, long long frames);
 // start + (end - start) at position t, computed as start*(1-t) + end*t so
 // that no difference of finite ends overflows.
 double LinearStep(double start, double end, double t);
-// start * (end/start)^t: equal ratios from frame to frame. Ends that are
-// finite, non-zero and of one sign.
+// start * (end/start)^t: equal ratios from frame to frame, also when the
+// ratio itself is beyond the double range. Ends that are finite, non-zero
+// and of one sign.
 double GeometricStep(double start, double end, double t);
 // The linear step rounded to the nearest integer, halves away from zero.
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t);
 
-// The shortest decimal text that the field scans read back as exactly this
-// double ("0.1", "1e-05", "-0"). Finite values only.
-std::string ShortestRealText(double value);
+// The intensity between the ends: geometric when both are positive, so
+// that a zoom, whose potentials shrink by about equal ratios from frame to
+// frame, keeps its contrast; linear otherwise. The geometric step goes
+// through the logarithms of the ends, so no ratio of them can overflow.
+double IntensityStep(double start, double end, double t);
 
 // The two ends of a sequence: every field text by control ID, and what the
 // save exchange made of them.

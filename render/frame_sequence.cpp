@@ -10,8 +10,12 @@
 #include "render/output_pattern.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
+#include "picture/auto_intensity.h"
+#include "picture/level_counting_sink.h"
 #include "picture/picture_stream.h"
+#include "render/picture_notes.h"
 #include "render/progress_bar.h"
+#include "ui/form/control_ids.h"
 #include "picture/y4m_writer.h"
 
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include <system_error>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace potential::render {
 
@@ -36,6 +41,11 @@ struct SequencePlan {
     FrameRange range;
     std::optional<OutputPattern> pattern; // absent for the video stream
     bool quiet = false;
+    // The palette of every frame, and notes for standard error on what
+    // --intensity auto and --to-intensity auto chose.
+    std::string palette;
+    std::optional<Palette> colours;
+    std::vector<std::string> notes;
 };
 
 SequenceFailure Usage(std::string message)
@@ -46,6 +56,17 @@ SequenceFailure Usage(std::string message)
 std::string EndOption(const std::string& option)
 {
     return std::string(EndOptionPrefix) + option.substr(FieldOptionPrefix.size());
+}
+
+// A frame's parameters, once its texts pass the field checks.
+std::optional<SequenceFailure> CheckedFrame(const SequenceEnds& ends, long long frame, ParameterSet& parameters)
+{
+    const SavedFields saved = SaveFieldTexts(FrameFieldTexts(ends, frame));
+    if (saved.error)
+        return Usage("frame " + IntegerText(frame) + ": " + std::string(saved.error->option) + ": " +
+                     saved.error->message);
+    parameters = saved.parameters;
+    return std::nullopt;
 }
 
 std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, SequencePlan& plan)
@@ -64,7 +85,23 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     ends.endTexts = ends.startTexts;
     for (const auto& [controlId, text] : options.endTexts)
         ends.endTexts[controlId] = text;
+    // The last frame's intensity from its own view; as for the first, a
+    // field the exchange rejects is reported by the save below.
+    const AutoIntensity endIntensity = ResolveAutoIntensity(ends.endTexts, plan.size);
+    const std::string intensityOption = FieldOptionName(form::IDC_INTENSITY);
+    if (TellsChoices(options)) {
+        if (start.intensity.asked && !start.intensity.error)
+            plan.notes.push_back(
+                AutoIntensityNote(intensityOption, start.intensity, ends.startTexts.at(form::IDC_INTENSITY)));
+        if (endIntensity.asked && !endIntensity.error)
+            plan.notes.push_back(AutoIntensityNote(EndOption(intensityOption), endIntensity,
+                                                   ends.endTexts.at(form::IDC_INTENSITY)));
+    }
+    plan.palette = start.picture.palette;
+    plan.colours = start.picture.colours;
 
+    if (auto error = CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+        return Usage(*error);
     const SavedFields savedStart = SaveFieldTexts(ends.startTexts);
     if (savedStart.error)
         return Usage(std::string(savedStart.error->option) + ": " + savedStart.error->message);
@@ -95,38 +132,46 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
         plan.pattern = read.pattern;
     }
 
-    // Every frame's texts pass the field checks before anything is written.
-    for (long long frame = plan.range.first; frame <= plan.range.last; ++frame) {
-        const SavedFields saved = SaveFieldTexts(FrameFieldTexts(ends, frame));
-        if (saved.error)
-            return Usage("frame " + IntegerText(frame) + ": " + std::string(saved.error->option) + ": " +
-                         saved.error->message);
+    // The ends of the range are checked now; the frames between them as they
+    // come, so that a long sequence starts at once.
+    for (const long long frame : {plan.range.first, plan.range.last}) {
+        ParameterSet ignored;
+        if (auto failure = CheckedFrame(plan.ends, frame, ignored))
+            return failure;
+    }
+    // The names grow with the frame number: the first and the last name stand
+    // for them all. Where the number names a folder, the folders between are
+    // met as their frames come.
+    if (plan.pattern) {
+        for (const long long frame : {plan.range.first, plan.range.last}) {
+            if (auto error = OutputFile::CheckDestination(FrameFileName(*plan.pattern, frame)))
+                return SequenceFailure{false, *error};
+        }
     }
     plan.quiet = options.quiet;
     return std::nullopt;
 }
 
-PixelPipeline FramePipeline(const SequencePlan& plan, const std::map<int, std::string>& texts)
-{
-    return MakePixelPipeline(SaveFieldTexts(texts).parameters, plan.size.width, plan.size.height);
-}
-
 std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long long frame,
-                                              const std::function<void(long long)>& rowsDone)
+                                              const ParameterSet& parameters,
+                                              const std::function<void(long long)>& rowsDone, CommonLevel& levels)
 {
-    const std::map<int, std::string> texts = FrameFieldTexts(plan.ends, frame);
     const std::string name = FrameFileName(*plan.pattern, frame);
     OutputFile output;
     if (auto error = output.Open(name))
         return SequenceFailure{false, *error};
+    // The same rule as for one picture: a frame's bytes never go to a screen.
+    if (output.IsTerminal())
+        return Usage(output.Describe() + " is a terminal; give another -o PATTERN");
 
-    if (auto error =
-            WritePicture(output, {texts, plan.size}, FramePipeline(plan, texts), DefaultBandRenderer(), rowsDone))
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
+    const PictureParameters picture{FrameFieldTexts(plan.ends, frame), plan.size, plan.palette, plan.colours};
+    if (auto error = WritePicture(output, picture, pipeline, DefaultBandRenderer(), rowsDone, &levels))
         return SequenceFailure{false, *error};
     return std::nullopt;
 }
 
-std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
+std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::function<void(const std::string&)>& tell)
 {
     // The worker threads start before any output is opened, so that a
     // failure to start them leaves nothing behind.
@@ -135,40 +180,58 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan)
     const auto frameLabel = [&plan](long long frame) {
         return "frame " + IntegerText(frame - plan.range.first + 1) + "/" + IntegerText(plan.range.Count()) + "  ";
     };
+    for (const std::string& note : plan.notes)
+        tell(note);
     ProgressBar progress(!plan.quiet && ::isatty(STDERR_FILENO), plan.range.Count() * height,
                          frameLabel(plan.range.first));
+    std::vector<FrameLevel> frameLevels;
 
     OutputFile stream;
     std::optional<Y4mWriter> video;
     if (!plan.pattern) {
         if (auto error = stream.Open(std::string(StandardOutputName)))
             return SequenceFailure{false, *error};
-        video.emplace(stream.Descriptor(), plan.size.width, plan.size.height);
+        video.emplace(stream.Descriptor(), plan.size.width, plan.size.height, plan.colours);
     }
 
     for (long long frame = plan.range.first; frame <= plan.range.last; ++frame) {
         const long long rowsBefore = (frame - plan.range.first) * height;
         progress.SetLabel(frameLabel(frame));
         const auto rowsDone = [&progress, rowsBefore](long long rows) { progress.Update(rowsBefore + rows); };
+        ParameterSet parameters;
+        if (auto failure = CheckedFrame(plan.ends, frame, parameters))
+            return failure;
+        CommonLevel common;
         if (video) {
-            const std::map<int, std::string> texts = FrameFieldTexts(plan.ends, frame);
-            if (!video->StartFrame() || !StreamPicture(FramePipeline(plan, texts), DefaultBandRenderer(), *video, rowsDone))
+            const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
+            LevelCountingSink counted(*video, plan.size.width);
+            if (!video->StartFrame() || !StreamPicture(pipeline, DefaultBandRenderer(), counted, rowsDone))
                 return SequenceFailure{false, "cannot write " + stream.Describe() + ": " + video->Error()};
-        } else if (auto failure = WriteFrameFile(plan, frame, rowsDone)) {
+            common = MostCommonLevel(counted.Histogram());
+        } else if (auto failure = WriteFrameFile(plan, frame, parameters, rowsDone, common)) {
             return failure;
         }
+        // Only the frames worth a warning are kept, so a long sequence does
+        // not keep a record of every frame.
+        if (IsNearlyUniform(common))
+            frameLevels.push_back(FrameLevel{frame, common});
     }
     if (video) {
         if (auto error = stream.Commit())
             return SequenceFailure{false, *error};
     }
     progress.Finish();
+    if (!plan.quiet) {
+        if (auto warning = NearlyUniformFramesWarning(frameLevels))
+            tell(*warning);
+    }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<SequenceFailure> RenderSequence(const RenderOptions& options)
+std::optional<SequenceFailure> RenderSequence(const RenderOptions& options,
+                                              const std::function<void(const std::string&)>& tell)
 {
     SequencePlan plan;
     if (auto failure = PlanSequence(options, plan))
@@ -177,7 +240,7 @@ std::optional<SequenceFailure> RenderSequence(const RenderOptions& options)
     // What is thrown while a frame is made (no memory, no threads) ends here,
     // after that frame's temporary file has been removed on the way out.
     try {
-        return WriteFrames(plan);
+        return WriteFrames(plan, tell);
     } catch (const std::bad_alloc&) {
         return SequenceFailure{false, "cannot write the frames: " + std::generic_category().message(ENOMEM)};
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "render/command_line.h"
 #include "core/number_text.h"
+#include "render/palette_choice.h"
 #include "ui/form/field_table.h"
 
 namespace potential::render {
@@ -54,7 +55,9 @@ std::string HelpText()
                            std::string(field.description) + " (default " + std::string(field.defaultText) + ")");
     }
     help += "A source (" + SourceOptions() + ") is a number, or r or i for the pixel's real\n";
-    help += "or imaginary coordinate.\n";
+    help += "or imaginary coordinate. --intensity auto chooses the intensity that shades the\n";
+    help += "median potential of a 64x64 sample of the picture's pixels mid-grey, rounded to\n";
+    help += "three digits; the picture records that number, and -v says it.\n";
     help += "\n";
     help += OptionLine("--size WxH", "image size in pixels (default " + IntegerText(DefaultImageWidth) + "x" +
                                          IntegerText(DefaultImageHeight) + ")");
@@ -64,7 +67,13 @@ std::string HelpText()
     help += OptionLine("-o, --output FILE", "the PNG to write, or - for standard output");
     help += OptionLine("--from FILE", "start from the field texts and size carried by FILE, a");
     help += OptionLine("", "picture written by this program; options given override them");
-    help += OptionLine("-q, --quiet", "no progress bar");
+    help += OptionLine("--palette NAME", "colours for the levels in an indexed PNG; NAME is one of");
+    help += OptionLine("", BuiltInPaletteList());
+    help += OptionLine("", "(grey, the default, writes a grey PNG)");
+    help += OptionLine("--palette FILE", "a 256-line R G B colour map, or a PNG whose palette to take");
+    help += OptionLine("-q, --quiet", "no progress bar, and no line for a picture that is nearly");
+    help += OptionLine("", "one grey level");
+    help += OptionLine("-v, --verbose", "say what --intensity auto chose (also said with the bar)");
     help += OptionLine("-h, --help", "show this help and exit");
     help += OptionLine("    --version", "show the version and exit");
     help += "\n";
@@ -74,9 +83,12 @@ std::string HelpText()
     help += OptionLine("--to-size WxH", "the last frame's size, which must be the first's");
     help += OptionLine("--frame-range A-B", "only frames A to B, the same files as in the whole run");
     help += OptionLine("-o PATTERN", "frame file names with one integer field: frame-%05d.png");
-    help += OptionLine("--y4m", "with -o -: one YUV4MPEG2 grey video stream instead");
+    help += OptionLine("--y4m", "with -o -: one YUV4MPEG2 video stream instead, grey, or");
+    help += OptionLine("", "with --palette in colour (C444, full-range BT.709)");
     help += "Numbers and MaxIter (rounded) move linearly; the view's width and height change\n";
-    help += "geometrically and its centre linearly; an r or i source stays the same letter.\n";
+    help += "geometrically and its centre linearly, and so does Intensity when both ends are\n";
+    help += "positive; an r or i source stays the same letter. With --intensity auto and\n";
+    help += "--to-intensity auto each end is chosen from its own view.\n";
     help += "\n";
     help += "Mandelbrot set: --zr 0 --zi 0 --cr r --ci i\n";
     help += "Julia set:      --zr r --zi i --cr RPARM --ci IPARM\n";
@@ -84,15 +96,20 @@ std::string HelpText()
     help += "Examples:\n";
     help += "  potential-render --from small.png --size 8000x8000 -o big.png\n";
     help += "  potential-render --size 8000x8000 --crop 8000x1000+0+3000 -o strip-3.png\n";
-    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 \\\n";
-    help += "      --to-bottom 0.09 --to-top 0.11 -o zoom-%03d.png\n";
-    help += "  potential-render --frames 100 --to-left -0.76 --to-right -0.74 \\\n";
-    help += "      --to-bottom 0.09 --to-top 0.11 --frame-range 50-99 -o zoom-%03d.png\n";
+    help += "  potential-render --intensity auto --palette magma --left -0.75 --right -0.74 \\\n";
+    help += "      --bottom 0.1 --top 0.11 --maxiter 1000 -o seahorses.png\n";
+    help += "  potential-render --frames 100 --top 3.1 --bottom -1.1 --to-left -5e-8 \\\n";
+    help += "      --to-right 5e-8 --to-bottom 0.99999995 --to-top 1.00000005 \\\n";
+    help += "      --intensity auto --to-intensity auto -o zoom-%03d.png\n";
+    help += "  potential-render --frames 100 --top 3.1 --bottom -1.1 --to-left -5e-8 \\\n";
+    help += "      --to-right 5e-8 --to-bottom 0.99999995 --to-top 1.00000005 \\\n";
+    help += "      --intensity auto --to-intensity auto --frame-range 50-99 -o zoom-%03d.png\n";
     help += "  potential-render --frames 250 --zr r --zi i --cr -0.8 --to-cr -0.7 \\\n";
     help += "      --ci 0.156 --y4m -o - | ffmpeg -i - julia.mp4\n";
     help += "\n";
     help += "Exit status: 0 when the file (or every frame) is written, 1 when one cannot be\n";
-    help += "written, 2 for a usage error or a rejected value (then nothing is written).\n";
+    help += "written, 2 for a usage error or a rejected value (then nothing is written). A\n";
+    help += "sequence that stops midway keeps the frames before, each whole.\n";
     return help;
 }
 

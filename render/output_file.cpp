@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <system_error>
 
@@ -31,7 +32,11 @@ constexpr mode_t KeptPermissionBits = 0777;
 // Hidden, so a file manager does not show a picture that is still growing.
 std::string TemporaryName(const std::string& name, std::mt19937_64& random)
 {
-    std::string result = "." + name.substr(0, TemporaryNameKeptLength) + ".";
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) wrongly about the
+    // same text built with operator+.
+    std::string result = ".";
+    result.append(name, 0, TemporaryNameKeptLength);
+    result += '.';
     std::uniform_int_distribution<std::size_t> pick(0, sizeof TemporaryNameLetters - 2);
     for (int i = 0; i < TemporaryNameRandomLength; ++i)
         result += TemporaryNameLetters[pick(random)];
@@ -112,6 +117,45 @@ std::optional<std::string> OutputFile::Open(const std::string& path)
     if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return Failure("cannot write", EACCES);
     return OpenTemporary(status);
+}
+
+bool OutputFile::IsTerminal() const
+{
+    return m_fd >= 0 && ::isatty(m_fd) == 1;
+}
+
+std::optional<std::string> OutputFile::CheckDestination(const std::string& path)
+{
+    OutputFile described; // names the path in messages as Open would
+    described.m_path = path;
+    if (path == StandardOutputName)
+        return std::nullopt;
+    const OutputTarget target = FindOutputTarget(path);
+    if (target.descriptor)
+        return std::nullopt;
+
+    // A name longer than the file system allows fails here.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return described.Failure("cannot write", EISDIR);
+        if (!S_ISREG(status.st_mode))
+            return std::nullopt;
+    } else if (errno != ENOENT) {
+        return described.Failure("cannot write", errno);
+    }
+    const std::string name = NameOf(target.path);
+    if (name.empty() || name == "." || name == "..")
+        return described.Failure("cannot write", EISDIR);
+    const std::string folder = FolderOf(target.path);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return described.Failure("cannot create", errno);
+    std::mt19937_64 anyLetters;
+    const std::size_t temporaryPathLength =
+        folder.size() + (folder.ends_with('/') ? 0 : 1) + TemporaryName(name, anyLetters).size();
+    if (temporaryPathLength >= PATH_MAX)
+        return described.Failure("cannot create", ENAMETOOLONG);
+    return std::nullopt;
 }
 
 std::optional<std::string> OutputFile::UseDescriptor(int fd)

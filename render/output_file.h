@@ -24,6 +24,8 @@ public:
     // Opens the destination; on failure, the message to show.
     std::optional<std::string> Open(const std::string& path);
     int Descriptor() const { return m_fd; }
+    // A terminal is no place for a picture: it would show the bytes.
+    bool IsTerminal() const;
     // Makes the written bytes durable and moves them into place.
     std::optional<std::string> Commit();
     // Drops what was written: closes and removes the temporary file.
@@ -33,6 +35,12 @@ public:
     std::string Describe() const { return DescribeOutput(m_path); }
     // The same for a path given on the command line.
     static std::string DescribeOutput(const std::string& path);
+    // Why Open(path) would fail for the folder or the length of a name, found
+    // without creating anything: the folder must let us create the temporary
+    // file, and that file's path must fit, as the name itself must. Paths
+    // written in place (descriptors, devices, pipes) pass; their own checks
+    // come when they are opened.
+    static std::optional<std::string> CheckDestination(const std::string& path);
 
 private:
     std::optional<std::string> UseDescriptor(int fd);

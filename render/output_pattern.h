@@ -24,11 +24,13 @@ struct OutputPatternRead {
 
 // Accepts exactly one field "%[flags][width]d" (or i or u; flags 0 and -;
 // width up to MostPatternWidth) and "%%" for a percent sign; anything else
-// after a '%' is an error.
+// after a '%' is an error. The field lies in the last component, so all
+// frames share one folder.
 inline constexpr int MostPatternWidth = 20;
 OutputPatternRead ParseOutputPattern(std::string_view text);
 
-// The pattern with the frame number (from 0) in its field.
+// The pattern with the frame number (from 0) in its field. A later frame's
+// name is never shorter than an earlier one's.
 std::string FrameFileName(const OutputPattern& pattern, long long frame);
 
 } // namespace potential::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/band_renderer.h"
+#include "core/level_histogram.h"
 #include "core/pixel_pipeline.h"
 #include "render/output_file.h"
 #include "picture/picture_texts.h"
@@ -12,10 +13,13 @@
 namespace potential::render {
 
 // Writes the picture into an opened output as a PNG that carries its
-// parameters, band by band, then puts the file in place (Commit). On failure
-// the output is abandoned and the message says why.
+// parameters, band by band, grey or indexed by its palette, then puts the
+// file in place (Commit). On failure the output is abandoned and the
+// message says why. Where levels is given it receives the picture's most
+// common level.
 std::optional<std::string> WritePicture(OutputFile& output, const picture::PictureParameters& picture,
                                         const PixelPipeline& pipeline, BandRenderer& renderer,
-                                        const std::function<void(long long rowsDone)>& rowsDone);
+                                        const std::function<void(long long rowsDone)>& rowsDone,
+                                        CommonLevel* levels = nullptr);
 
 } // namespace potential::render

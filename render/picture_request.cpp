@@ -1,21 +1,64 @@
 #include "render/picture_request.h"
 
 #include "picture/option_fields.h"
-#include "picture/png_text.h"
-#include "picture/quoted_text.h"
 #include "core/number_text.h"
+#include "picture/png_palette.h"
+#include "picture/png_text_reader.h"
+#include "picture/quoted_text.h"
+#include "render/palette_choice.h"
+#include "ui/form/field_table.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace potential::render {
 
 using namespace picture;
 
+std::optional<std::string> CheckFieldTextLengths(const std::map<int, std::string>& texts,
+                                                 std::string_view optionPrefix)
+{
+    for (const auto& [controlId, text] : texts) {
+        const form::FieldEntry* field = form::FindField(controlId);
+        if (field && text.size() > MostFieldTextBytes)
+            return std::string(optionPrefix) + std::string(field->option) + ": a field text has at most " +
+                   IntegerText(MostFieldTextBytes) + " bytes";
+    }
+    return std::nullopt;
+}
+
+
+namespace {
+
+// Colours that are a built-in palette's go by its name, so that the picture
+// records it.
+void SetPalette(PictureParameters& picture, const std::string& argument, const std::optional<Palette>& colours)
+{
+    const std::optional<std::string_view> builtIn = colours ? BuiltInPaletteName(*colours) : std::nullopt;
+    if (!colours || builtIn == GreyPaletteName) {
+        picture.palette.clear();
+        picture.colours.reset();
+        return;
+    }
+    picture.palette = builtIn ? std::string(*builtIn) : argument;
+    picture.colours = colours;
+}
+
+} // namespace
+
 PictureRequest RequestedPicture(const RenderOptions& options)
 {
     PictureRequest request;
     request.picture.fieldTexts = InitialFieldTexts();
+    if (auto error = CheckFieldTextLengths(options.fieldTexts, FieldOptionPrefix)) {
+        request.error = *error;
+        return request;
+    }
 
     if (options.fromFile) {
-        const PngTextsRead file = ReadPngTexts(*options.fromFile);
+        const std::vector<std::string> keywords = ParameterKeywords();
+        const PngTextsRead file =
+            ReadPngTextsFromFile(*options.fromFile, keywords, {MostFieldTextBytes, MostFromBytesRead});
         if (file.error) {
             request.error = *file.error;
             return request;
@@ -23,39 +66,70 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         const PictureParametersRead read = PictureParametersFromTexts(file.texts);
         if (read.missing) {
             request.error = QuotedText(*options.fromFile) + " does not hold the parameters of a " +
-                            std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text)";
+                            std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text" +
+                            (file.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
+                                                 : std::string()) +
+                            ")";
             return request;
         }
         request.picture = read.picture;
     }
 
+    if (options.palette) {
+        const PaletteChoice choice = ChoosePalette(*options.palette);
+        if (choice.error) {
+            request.error = "--palette: " + *choice.error;
+            return request;
+        }
+        SetPalette(request.picture, *options.palette, choice.colours);
+    } else if (std::error_code ignored;
+               options.fromFile && !request.picture.colours && std::filesystem::is_regular_file(*options.fromFile, ignored)) {
+        // No built-in name: the picture's own palette, if it has one. A
+        // stream (standard input, a pipe) has been read once already and
+        // cannot give it.
+        const PngPaletteRead own = ReadPngPalette(*options.fromFile);
+        if (own.error) {
+            request.error = *own.error;
+            return request;
+        }
+        SetPalette(request.picture, *options.fromFile, own.palette);
+    }
+
     for (const auto& [controlId, text] : options.fieldTexts)
         request.picture.fieldTexts[controlId] = text;
-    if (!options.crop) {
-        // A new size makes a new whole picture.
-        if (options.sizeGiven) {
-            request.picture.size = options.size;
-            request.picture.crop.reset();
+    if (options.crop) {
+        // The crop is cut from the picture --size names, else from the one
+        // the --from picture is (or is cut from), else from the default size.
+        PictureSize whole{request.picture.size.width, request.picture.size.height};
+        if (options.sizeGiven)
+            whole = options.pictureSize;
+        else if (request.picture.crop)
+            whole = {request.picture.crop->pictureWidth, request.picture.crop->pictureHeight};
+        request.picture.crop = PlaceCrop(whole, *options.crop);
+        if (!request.picture.crop) {
+            request.error = "the crop " +
+                            QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x,
+                                                              options.crop->y, options.crop->width,
+                                                              options.crop->height})) +
+                            " does not lie inside the picture's size " + IntegerText(whole.width) + "x" +
+                            IntegerText(whole.height);
+            return request;
         }
-        return request;
+        request.picture.size = {options.crop->width, options.crop->height};
+    } else if (options.sizeGiven) {
+        // A new size makes a new whole picture.
+        request.picture.size = options.size;
+        request.picture.crop.reset();
     }
-    // The crop is cut from the picture --size names, else from the one the
-    // --from picture is (or is cut from), else from the default size.
-    PictureSize whole{request.picture.size.width, request.picture.size.height};
-    if (options.sizeGiven)
-        whole = options.pictureSize;
-    else if (request.picture.crop)
-        whole = {request.picture.crop->pictureWidth, request.picture.crop->pictureHeight};
-    request.picture.crop = PlaceCrop(whole, *options.crop);
-    if (!request.picture.crop) {
-        request.error = "the crop " + QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x,
-                                                                        options.crop->y, options.crop->width,
-                                                                        options.crop->height})) +
-                        " does not lie inside the picture's size " + IntegerText(whole.width) + "x" +
-                        IntegerText(whole.height);
-        return request;
-    }
-    request.picture.size = {options.crop->width, options.crop->height};
+    // A field the exchange rejects leaves "auto" in place, and the save
+    // reports that field first: the intensity comes last in its order. A
+    // crop takes the intensity of the whole picture, so crops join, where
+    // that picture fits an image; beyond, its own.
+    ImageSize sample = request.picture.size;
+    if (const auto& crop = request.picture.crop;
+        crop && crop->pictureWidth <= LargestImageSide && crop->pictureHeight <= LargestImageSide)
+        sample = {static_cast<int>(crop->pictureWidth), static_cast<int>(crop->pictureHeight)};
+    request.intensity = ResolveAutoIntensity(request.picture.fieldTexts, sample);
     return request;
 }
 

@@ -10,7 +10,9 @@
 #include "render/output_file.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
+#include "render/picture_notes.h"
 #include "render/progress_bar.h"
+#include "ui/form/control_ids.h"
 
 #include <unistd.h>
 
@@ -83,7 +85,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
     OutputFile output;
     if (auto error = output.Open(options.output))
         return Failure{*error};
-    if (::isatty(output.Descriptor())) {
+    if (output.IsTerminal()) {
         if (output.Descriptor() == STDOUT_FILENO)
             return Failure{"standard output is a terminal; give -o FILE or redirect it", ExitUsage};
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
@@ -91,46 +93,40 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
 
     const PixelPipeline pipeline = MakePixelPipeline(parameters, WindowOf(picture));
 
-    ProgressBar progress(!options.quiet && ::isatty(STDERR_FILENO), options.size.height);
-    if (auto error = WritePicture(output, picture, pipeline, *renderer,
-                                  [&progress](long long rowsDone) { progress.Update(rowsDone); }))
+    ProgressBar progress(ShowsProgress(options), options.size.height);
+    CommonLevel levels;
+    if (auto error = WritePicture(
+            output, picture, pipeline, *renderer, [&progress](long long rowsDone) { progress.Update(rowsDone); },
+            &levels))
         return Failure{*error};
     progress.Finish();
+    if (!options.quiet) {
+        if (auto warning = NearlyUniformWarning(levels))
+            Complain(*warning);
+    }
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A picture or a sequence, as the options ask.
+int Render(const RenderOptions& given)
 {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const CommandLine commandLine = ParseCommandLine(arguments);
-
-    switch (commandLine.action) {
-    case CommandLineAction::ShowHelp:
-        return PrintToStandardOutput(HelpText());
-    case CommandLineAction::ShowVersion:
-        return PrintToStandardOutput(VersionLine() + "\n");
-    case CommandLineAction::UsageError:
-        return UsageError(commandLine.error);
-    case CommandLineAction::Render:
-        break;
-    }
-
-    if (commandLine.options.frames) {
-        const auto failure = RenderSequence(commandLine.options);
+    if (given.frames) {
+        const auto failure = RenderSequence(given, Complain);
         if (failure)
             Complain(failure->message);
         return !failure ? ExitWritten : failure->usage ? ExitUsage : ExitCannotWrite;
     }
 
-    const PictureRequest request = RequestedPicture(commandLine.options);
+    const PictureRequest request = RequestedPicture(given);
     if (request.error) {
         Complain(*request.error);
         return ExitUsage;
     }
-    RenderOptions options = commandLine.options;
+    RenderOptions options = given;
     options.size = request.picture.size;
+    if (request.intensity.asked && !request.intensity.error && TellsChoices(options))
+        Complain(AutoIntensityNote(FieldOptionName(form::IDC_INTENSITY), request.intensity,
+                                   request.picture.fieldTexts.at(form::IDC_INTENSITY)));
     const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
     if (saved.error) {
         Complain(std::string(saved.error->option) + ": " + saved.error->message);
@@ -155,4 +151,31 @@ int main(int argc, char** argv)
         return UsageError(failure->message);
     Complain(failure->message);
     return failure->exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+
+    switch (commandLine.action) {
+    case CommandLineAction::ShowHelp:
+        return PrintToStandardOutput(HelpText());
+    case CommandLineAction::ShowVersion:
+        return PrintToStandardOutput(VersionLine() + "\n");
+    case CommandLineAction::UsageError:
+        return UsageError(commandLine.error);
+    case CommandLineAction::Render:
+        break;
+    }
+    // Reading a --from picture and planning a sequence may run out of memory
+    // too; that is a message and an exit status, never an abort.
+    try {
+        return Render(commandLine.options);
+    } catch (const std::bad_alloc&) {
+        Complain("cannot run: " + std::generic_category().message(ENOMEM));
+        return ExitCannotWrite;
+    }
 }

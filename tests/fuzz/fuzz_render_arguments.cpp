@@ -33,6 +33,8 @@ struct Reading {
     int height = 1024;
     std::string output;
     bool quiet = false;
+    bool verbose = false;
+    std::optional<std::string> palette;
     bool sizeGiven = false;
     std::optional<std::string> from;
     std::optional<long long> frames;
@@ -124,7 +126,7 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         }
 
         if (name == "--help" || name == "-h" || name == "--version" || name == "--quiet" || name == "-q" ||
-            name == "--y4m") {
+            name == "--y4m" || name == "--verbose" || name == "-v") {
             if (attached)
                 return Reading{};
             if (name == "--help" || name == "-h") {
@@ -137,6 +139,8 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             }
             if (name == "--y4m")
                 r.y4m = true;
+            else if (name == "--verbose" || name == "-v")
+                r.verbose = true;
             else
                 r.quiet = true;
             continue;
@@ -151,7 +155,8 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         const bool from = name == "--from";
         const bool frames = name == "--frames";
         const bool frameRange = name == "--frame-range";
-        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange)
+        const bool palette = name == "--palette";
+        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange && !palette)
             return Reading{};
         if ((endField || endSize) && firstEnd.empty())
             firstEnd = name;
@@ -182,6 +187,10 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             if (value.empty())
                 return Reading{};
             r.from = std::string(value);
+        } else if (palette) {
+            if (value.empty())
+                return Reading{};
+            r.palette = std::string(value);
         } else if (frames) {
             r.frames = FrameNumber(value);
             if (!r.frames || *r.frames < 2)
@@ -252,6 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(options.size.width == expected.width && options.size.height == expected.height, "the image size");
     Check(options.output == expected.output, "the output name");
     Check(options.quiet == expected.quiet, "the quiet flag");
+    Check(options.verbose == expected.verbose, "the verbose flag");
+    Check(options.palette == expected.palette, "the palette as given");
     Check(options.sizeGiven == expected.sizeGiven, "whether a size was given");
     Check(options.fromFile == expected.from, "the picture to start from");
     Check(options.frames == expected.frames, "the number of frames");

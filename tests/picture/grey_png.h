@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,5 +24,16 @@ struct GreyImage {
 // Decodes a PNG held in memory. Fails (nullopt) unless the file is a valid
 // PNG whose header says 8-bit greyscale without alpha or interlacing.
 std::optional<GreyImage> DecodeGreyPng(const std::string& bytes);
+
+// A decoded 8-bit indexed-colour PNG: its pixel bytes (the palette indices)
+// and its palette as red, green, blue triples.
+struct IndexedImage {
+    GreyImage indices;
+    std::vector<std::array<std::uint8_t, 3>> palette;
+};
+
+// Fails (nullopt) unless the file is a valid 8-bit indexed-colour PNG
+// without interlacing.
+std::optional<IndexedImage> DecodeIndexedPng(const std::string& bytes);
 
 } // namespace potential::test_png

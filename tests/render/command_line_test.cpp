@@ -56,6 +56,22 @@ TEST(CommandLineTest, DefaultsAndEveryFieldOption)
         EXPECT_EQ(parsed.options.fieldTexts.at(field.controlId), "--" + std::string(field.option));
 }
 
+TEST(CommandLineTest, PaletteAndVerbose)
+{
+    const CommandLine parsed = Parse({"--palette", "-my.map", "-v", "--intensity", "auto", "-o", "x.png"});
+    ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
+    EXPECT_EQ(parsed.options.palette, "-my.map");
+    EXPECT_TRUE(parsed.options.verbose);
+    EXPECT_EQ(parsed.options.fieldTexts.at(form::IDC_INTENSITY), "auto");
+    EXPECT_EQ(Parse({"--palette=viridis", "--verbose", "-o", "x.png"}).options.palette, "viridis");
+    EXPECT_FALSE(Parse({"-o", "x.png"}).options.palette);
+    EXPECT_FALSE(Parse({"-o", "x.png"}).options.verbose);
+
+    EXPECT_EQ(Parse({"--palette=", "-o", "x.png"}).error, "the --palette name is empty");
+    EXPECT_EQ(Parse({"-v=1", "-o", "x.png"}).error, "unknown option '-v=1'");
+    EXPECT_EQ(Parse({"--verbose=1", "-o", "x.png"}).error, "option '--verbose' takes no value");
+}
+
 TEST(CommandLineTest, HelpAndVersionActWhereTheyStand)
 {
     EXPECT_EQ(Parse({"--help"}).action, CommandLineAction::ShowHelp);

@@ -10,7 +10,7 @@
 #include "render/output_pattern.h"
 #include "picture/picture_texts.h"
 #include "picture/png_row_writer.h"
-#include "picture/png_text.h"
+#include "picture/png_text_reader.h"
 #include "picture/shell_word.h"
 #include "picture/y4m_writer.h"
 #include "ui/form/control_ids.h"
@@ -99,6 +99,52 @@ TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
         previous = width;
         // The vertical side does not move, so its texts stay.
         EXPECT_EQ(texts.at(form::IDC_TOP), "2.1");
+    }
+}
+
+TEST(FrameInterpolation, IntensityMovesGeometricallyBetweenPositiveEnds)
+{
+    // 10 to 1000 over 3 frames: 100 in the middle, where a line would give 505.
+    const SequenceEnds ends = Ends({{form::IDC_INTENSITY, "10"}}, {{form::IDC_INTENSITY, "1000"}}, 3);
+    EXPECT_NEAR(Value(FrameFieldTexts(ends, 1), form::IDC_INTENSITY), 100.0, 1e-10);
+
+    struct StepCase {
+        double start, end, t, expected;
+    };
+    const StepCase cases[] = {
+        {1e-300, 1e300, 0.5, 1.0},  // no ratio of the ends overflows
+        {2.0, 2.0, 0.3, 2.0},
+        {-10.0, 10.0, 0.25, -5.0},  // linear unless both are positive
+        {0.0, 8.0, 0.5, 4.0},
+        {200.0, -0.0, 0.5, 100.0},
+    };
+    for (const StepCase& c : cases)
+        EXPECT_NEAR(IntensityStep(c.start, c.end, c.t), c.expected, 1e-12 * std::fabs(c.expected) + 1e-300)
+            << c.start << " to " << c.end;
+}
+
+// Widths whose ratio leaves the double range, both ways: every frame between
+// is a true zoom step, with equal ratios in the logarithm.
+TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    for (const Case& c : {Case{"1e300", "1e-300"}, Case{"1e-160", "1e160"}}) {
+        SCOPED_TRACE(c.from);
+        const SequenceEnds ends =
+            Ends({{form::IDC_LEFT, std::string("-") + c.from}, {form::IDC_RIGHT, c.from}},
+                 {{form::IDC_LEFT, std::string("-") + c.to}, {form::IDC_RIGHT, c.to}}, 5);
+        ASSERT_EQ(CheckSequenceEnds(ends), std::nullopt);
+        const double logFrom = std::log(2 * std::stod(c.from));
+        const double logTo = std::log(2 * std::stod(c.to));
+        for (long long frame = 1; frame < 4; ++frame) {
+            const std::map<int, std::string> texts = FrameFieldTexts(ends, frame);
+            EXPECT_FALSE(SaveFieldTexts(texts).error.has_value()) << frame;
+            const double width = Value(texts, form::IDC_RIGHT) - Value(texts, form::IDC_LEFT);
+            EXPECT_NEAR(std::log(width), logFrom + (logTo - logFrom) * static_cast<double>(frame) / 4, 1e-9) << frame;
+        }
     }
 }
 
@@ -196,6 +242,8 @@ TEST(OutputPattern, FieldsAndNames)
         {"%21d", 0, nullptr},
         {"%", 0, nullptr},
         {"x%05", 0, nullptr},
+        {"%d/frame.png", 0, nullptr},
+        {"shot-%03d/", 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -359,7 +407,10 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
         ASSERT_TRUE(png.Finish());
         ::close(fd);
     }
-    const PngTextsRead read = ReadPngTexts(path);
+    std::vector<std::string> keywords;
+    for (const PngText& text : texts)
+        keywords.push_back(text.keyword);
+    const PngTextsRead read = ReadPngTextsFromFile(path, keywords, {MostFieldTextBytes, 1 << 20});
     std::filesystem::remove(path);
     ASSERT_FALSE(read.error.has_value()) << *read.error;
     ASSERT_EQ(read.texts.size(), texts.size());
@@ -400,6 +451,7 @@ TEST(SequenceCommandLine, OptionsReachTheRenderOptions)
 TEST(Y4m, HeaderNamesSizeRateAndGrey)
 {
     EXPECT_EQ(Y4mHeader(640, 480), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 Cmono\n");
+    EXPECT_EQ(Y4mHeader(640, 480, true), "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n");
 }
 
 } // namespace

@@ -7,14 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace potential::program_run {
 namespace {
@@ -320,6 +329,115 @@ TEST_F(FramesProgramTest, ProgressCountsFramesAndRows)
         << shown.standardOutput;
 }
 
+// A folder whose path has exactly `length` bytes, made of names of at most
+// 200 bytes below the scratch folder.
+std::string FolderOfLength(const fs::path& base, std::size_t length)
+{
+    std::string folder = base.string();
+    while (folder.size() < length)
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST_F(FramesProgramTest, EveryFramesNameIsCheckedBeforeTheFirstFrame)
+{
+    std::ofstream(PathIn("file")) << "not a folder";
+    // Frames 0-9 fit the 255 bytes a file name may have, frame 10 does not.
+    const std::string longNames = PathIn(std::string(250, 'a') + "%d.png");
+    // Frame 9's temporary file still fits the PATH_MAX bytes of a path,
+    // frame 10's no longer ("." + name + "." + ten letters + ".tmp").
+    const std::string deep = FolderOfLength(m_folder, PATH_MAX - 20);
+
+    const RefusedCase cases[] = {
+        {{"--frames", "11", "-o", longNames},
+         "cannot write '" + PathIn(std::string(250, 'a') + "10.png") + "': File name too long"},
+        {{"--frames", "11", "-o", deep + "/f%d"}, "cannot create '" + deep + "/f10': File name too long"},
+        {{"--frames", "1000000000", "-o", PathIn("missing/f-%d.png")},
+         "cannot create '" + PathIn("missing/f-0.png") + "': No such file or directory"},
+        {{"--frames", "1000000000", "-o", PathIn("file/f-%d.png")},
+         "cannot write '" + PathIn("file/f-0.png") + "': Not a directory"},
+        // A frame number in a folder name: the first frame's folder is missing.
+        {{"--frames", "1000000000", "-o", PathIn("d%d/f.png")},
+         "cannot create '" + PathIn("d0/f.png") + "': No such file or directory"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 80));
+        const ProgramResult result = RunProgram(RenderProgram, With(c.arguments, {"--size", "8x8", "--quiet"}));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "potential-render: " + c.message + "\n");
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : Files())
+            names.insert(name.substr(0, 60));
+        EXPECT_EQ(names, std::set<std::string>{"file"});
+    }
+}
+
+TEST_F(FramesProgramTest, AFrameIsNeverWrittenToATerminal)
+{
+    const std::string program = RenderProgram + " --size 4x4 --quiet -o /dev/fd/%d";
+    const std::pair<std::string, std::string> cases[] = {
+        {program + " --frames 3", "'/dev/fd/0' is a terminal; give another -o PATTERN"},
+        // Frame 3 goes to a file, frame 4 would go to the terminal.
+        {program + " --frames 5 --frame-range 3-4 3>" + PathIn("f3.png") + " 4>&1",
+         "'/dev/fd/4' is a terminal; give another -o PATTERN"},
+    };
+    for (const auto& [command, message] : cases) {
+        SCOPED_TRACE(command);
+        const ProgramResult result = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.standardOutput.find("potential-render: " + message), std::string::npos)
+            << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.find("PNG"), std::string::npos);
+        EXPECT_EQ(result.standardOutput.find("potential:"), std::string::npos);
+    }
+    // The frame before the refused one is whole.
+    const std::optional<GreyImage> before = DecodeGreyPng(Bytes("f3.png"));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->width, 4);
+}
+
+TEST_F(FramesProgramTest, TheLongestSequencesStartAtOnce)
+{
+    // Found long before a frame-by-frame check of a billion frames' texts
+    // could end; the limits only keep a failure from hanging the test.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+
+    RunningProgram video(RenderProgram, {"--frames", "1000000000", "--size", "8x8", "--to-maxiter", "32767", "--y4m",
+                                         "-o", "-", "--quiet"});
+    ASSERT_TRUE(video.Started());
+    const std::string start = "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 Cmono\nFRAME\n";
+    EXPECT_TRUE(waitFor([&] { return video.StandardOutputSoFar().size() >= start.size(); }));
+    EXPECT_EQ(video.StandardOutputSoFar().substr(0, start.size()), start);
+
+    // Interrupted midway, a sequence of files keeps whole frames, from the
+    // first one on without a gap, and no temporary file.
+    RunningProgram files(RenderProgram, {"--frames", "1000000000", "--size", "256x192", "--to-maxiter", "32767",
+                                         "-o", PathIn("f-%d.png"), "--quiet"});
+    ASSERT_TRUE(files.Started());
+    ASSERT_TRUE(waitFor([this] { return fs::exists(PathIn("f-3.png")); }));
+    files.Signal(SIGINT);
+    const std::optional<ProgramResult> result = files.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(result.has_value()) << "still running after the signal";
+    EXPECT_EQ(result->signalNumber, SIGINT);
+
+    const std::map<std::string, std::string> frames = Files();
+    ASSERT_GE(frames.size(), 4u);
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+        const std::string name = "f-" + std::to_string(frame) + ".png";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(frames.count(name), 1u);
+        const std::optional<GreyImage> image = DecodeGreyPng(frames.at(name));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->height, 192);
+    }
+}
+
 // Sets an environment variable for the children a test starts.
 class ScopedEnvironment {
 public:
@@ -361,6 +479,178 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     const long fewFrames = peak("2");
     const long manyFrames = peak("12");
     EXPECT_LT(manyFrames - fewFrames, 4 * 1024) << fewFrames << " kB vs " << manyFrames << " kB";
+}
+
+// The deepest view of the documented zoom, into the tip c = i of the set.
+const std::vector<std::string> DeepView = {"--size",   "64x64",      "--left", "-5e-8",
+                                           "--right",  "5e-8",       "--bottom", "0.99999995",
+                                           "--top",    "1.00000005"};
+
+// The documented zoom, on a smaller canvas.
+const std::vector<std::string> DocumentedZoom = {
+    "--size",      "64x64", "--frames",     "100",        "--top",         "3.1",        "--bottom",
+    "-1.1",        "--to-left", "-5e-8",    "--to-right", "5e-8",          "--to-bottom", "0.99999995",
+    "--to-top",    "1.00000005", "--intensity", "auto",    "--to-intensity", "auto"};
+
+double Number(const std::string& text)
+{
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(ec == std::errc{} && end == text.data() + text.size()) << text;
+    return value;
+}
+
+TEST_F(FramesProgramTest, AutoIntensityRecordsTheChosenNumberAndFromRemakesThePicture)
+{
+    ProgramResult result = RunProgram(RenderProgram, With(DeepView, {"--intensity", "auto", "-v", "-o", PathIn("a.png")}));
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string chosen = TextOf(TextChunks(Bytes("a.png")), "potential:intensity");
+    EXPECT_EQ(result.standardError, "potential-render: --intensity auto chose " + chosen + "\n");
+    // Far beyond the built-in 200, and short.
+    EXPECT_GT(Number(chosen), 1e6);
+    EXPECT_LE(chosen.size(), 8u);
+    Run({"--from", PathIn("a.png"), "-o", PathIn("again.png")});
+    EXPECT_EQ(Bytes("again.png"), Bytes("a.png"));
+
+    // Inside the main cardioid nothing escapes: the built-in intensity stays.
+    result = RunProgram(RenderProgram, {"--size", "64x64", "--left", "-0.1", "--right", "0.1", "--bottom", "-0.1",
+                                        "--top", "0.1", "--intensity", "auto", "--verbose", "-o", PathIn("in.png")});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(result.standardError.starts_with(
+        "potential-render: --intensity auto: no sampled pixel escapes, so the intensity stays 200\n"
+        "potential-render: the picture shows almost nothing: 100.0 % of its pixels are level 255 (white);"))
+        << result.standardError;
+    EXPECT_EQ(TextOf(TextChunks(Bytes("in.png")), "potential:intensity"), "200");
+}
+
+TEST_F(FramesProgramTest, ALineSaysWhenAPictureIsNearlyOneLevel)
+{
+    const std::string white = "potential-render: the picture shows almost nothing: 99.9 % of its pixels are level "
+                              "254; try --intensity auto, or a larger --intensity; pixels that take more than 1024 "
+                              "iterations are always white, so a larger --maxiter cannot help there\n";
+    const std::string black = "potential-render: the picture shows almost nothing: 100.0 % of its pixels are level 0 "
+                              "(black); try --intensity auto, or a smaller --intensity\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {DeepView, white},
+        {With(DeepView, {"-q"}), ""},
+        {With(DeepView, {"--intensity", "auto"}), ""},
+        {{"--size", "64x64"}, ""},
+        {{"--size", "64x64", "--intensity", "1e300", "--left", "1", "--bottom", "1"}, black},
+        {{"--size", "63x64"}, ""},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        SCOPED_TRACE(arguments.back());
+        const ProgramResult result = RunProgram(RenderProgram, With(arguments, {"-o", PathIn("p.png")}));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardError, expected);
+    }
+
+    // A sequence says it once, naming its frames.
+    const ProgramResult sequence = RunProgram(
+        RenderProgram, {"--size", "64x64", "--frames", "5", "--top", "3.1", "--bottom", "-1.1", "--to-left", "-5e-8",
+                        "--to-right", "5e-8", "--to-bottom", "0.99999995", "--to-top", "1.00000005", "-o",
+                        PathIn("f-%d.png")});
+    EXPECT_EQ(sequence.exitCode, 0);
+    EXPECT_EQ(sequence.standardError,
+              "potential-render: frames 3-4 show almost nothing: 99 % or more of each one's pixels are level 254; "
+              "try --intensity auto, or a larger --intensity; pixels that take more than 1024 iterations are always "
+              "white, so a larger --maxiter cannot help there\n");
+}
+
+TEST_F(FramesProgramTest, TheDocumentedZoomShowsStructureInEveryFrame)
+{
+    const ProgramResult result = RunProgram(RenderProgram, With(DocumentedZoom, {"-o", PathIn("z-%02d.png")}));
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, ""); // no frame is nearly one level
+    std::vector<double> intensities;
+    for (int frame = 0; frame < 100; ++frame) {
+        const std::string name = "z-" + std::string(frame < 10 ? "0" : "") + std::to_string(frame) + ".png";
+        const std::string bytes = Bytes(name);
+        intensities.push_back(Number(TextOf(TextChunks(bytes), "potential:intensity")));
+        const std::optional<GreyImage> image = DecodeGreyPng(bytes);
+        ASSERT_TRUE(image) << name;
+        std::map<int, int> counts;
+        for (const std::uint8_t level : image->levels)
+            ++counts[level];
+        int most = 0;
+        for (const auto& [level, count] : counts)
+            most = std::max(most, count);
+        EXPECT_LE(most * 100, 64 * 64 * 55) << name;
+    }
+    // Each end from its own view, and equal ratios in between.
+    EXPECT_LT(intensities.front(), 100.0);
+    EXPECT_GT(intensities.back(), 1e6);
+    for (const int frame : {1, 50, 98}) {
+        const double t = frame / 99.0;
+        EXPECT_NEAR(std::log(intensities[frame]),
+                    std::log(intensities.front()) * (1 - t) + std::log(intensities.back()) * t, 1e-9)
+            << frame;
+    }
+}
+
+TEST_F(FramesProgramTest, APaletteColoursTheSameLevelsAndTravelsWithThePicture)
+{
+    const std::vector<std::string> view = {"--size", "40x30", "--left", "-0.8", "--right", "-0.7",
+                                           "--bottom", "0.05", "--top", "0.15", "--maxiter", "300"};
+    Run(With(view, {"-o", PathIn("grey.png")}));
+    Run(With(view, {"--palette", "viridis", "-o", PathIn("viridis.png")}));
+    const std::optional<GreyImage> grey = DecodeGreyPng(Bytes("grey.png"));
+    const std::optional<test_png::IndexedImage> viridis = test_png::DecodeIndexedPng(Bytes("viridis.png"));
+    ASSERT_TRUE(grey && viridis);
+    EXPECT_EQ(viridis->indices.levels, grey->levels);
+    ASSERT_EQ(viridis->palette.size(), 256u);
+    EXPECT_EQ(viridis->palette[0], (std::array<std::uint8_t, 3>{68, 1, 84}));
+    EXPECT_EQ(viridis->palette[255], (std::array<std::uint8_t, 3>{253, 231, 37}));
+    EXPECT_EQ(TextOf(TextChunks(Bytes("viridis.png")), "potential:palette"), "viridis");
+
+    Run({"--from", PathIn("viridis.png"), "-o", PathIn("again.png")});
+    EXPECT_EQ(Bytes("again.png"), Bytes("viridis.png"));
+    Run({"--from", PathIn("viridis.png"), "--palette", "grey", "-o", PathIn("grey-again.png")});
+    EXPECT_EQ(Bytes("grey-again.png"), Bytes("grey.png"));
+
+    // A colour map file: its colours, named in the command; --from takes
+    // them from the picture's own palette.
+    std::ofstream(PathIn("sunset.map")) << [] {
+        std::string map;
+        for (int level = 0; level < 256; ++level)
+            map += std::to_string(level) + " 0 " + std::to_string(255 - level) + "\n";
+        return map;
+    }();
+    Run(With(view, {"--palette", PathIn("sunset.map"), "-o", PathIn("sunset.png")}));
+    Run({"--from", PathIn("sunset.png"), "-o", PathIn("sunset-again.png")});
+    for (const char* name : {"sunset.png", "sunset-again.png"}) {
+        const std::optional<test_png::IndexedImage> sunset = test_png::DecodeIndexedPng(Bytes(name));
+        ASSERT_TRUE(sunset) << name;
+        EXPECT_EQ(sunset->indices.levels, grey->levels);
+        EXPECT_EQ(sunset->palette[10], (std::array<std::uint8_t, 3>{10, 0, 245})) << name;
+        EXPECT_EQ(TextOf(TextChunks(Bytes(name)), "potential:palette"), "(missing)");
+    }
+    EXPECT_NE(TextOf(TextChunks(Bytes("sunset.png")), "Comment").find(" --palette " + PathIn("sunset.map") + " -o -"),
+              std::string::npos);
+
+    std::ofstream(PathIn("short.map")) << "1 2 3\n4 5 6\n";
+    const std::pair<std::string, std::string> refused[] = {
+        {"nosuch", "cannot read 'nosuch': No such file or directory (the built-in palettes are grey, viridis, magma, "
+                   "inferno, fire, gold)"},
+        {PathIn("short.map"), "'" + PathIn("short.map") + "' is not a colour map: it holds 2 colours, not 256"},
+        {PathIn("grey.png"), "'" + PathIn("grey.png") + "' is a picture without a palette of its own"},
+    };
+    for (const auto& [palette, message] : refused) {
+        const ProgramResult result = RunProgram(RenderProgram, With(view, {"--palette", palette, "-o", PathIn("x.png")}));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.standardError, "potential-render: --palette: " + message + "\n");
+        EXPECT_FALSE(fs::exists(PathIn("x.png")));
+    }
+}
+
+TEST_F(FramesProgramTest, APaletteVideoStreamIsFullRangeColour)
+{
+    const ProgramResult result = RunProgram(
+        RenderProgram, {"--size", "8x4", "--frames", "2", "--to-zi", "0.3", "--palette", "magma", "--y4m", "-o", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string header = "YUV4MPEG2 W8 H4 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
+    EXPECT_EQ(result.standardOutput.substr(0, header.size()), header);
+    EXPECT_EQ(result.standardOutput.size(), header.size() + 2 * (6 + 3 * 8 * 4));
 }
 
 } // namespace

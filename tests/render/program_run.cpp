@@ -101,6 +101,11 @@ RunningProgram::~RunningProgram()
     ::unlink(m_errorPath.c_str());
 }
 
+std::string RunningProgram::StandardOutputSoFar() const
+{
+    return ReadFile(m_outputPath).value_or("");
+}
+
 void RunningProgram::Signal(int signalNumber)
 {
     if (m_pid > 0)

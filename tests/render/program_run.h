@@ -34,6 +34,8 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // What the child has written to standard output until now.
+    std::string StandardOutputSoFar() const;
     void Signal(int signalNumber);
     // Waits up to the limit; nullopt when the child is still running.
     std::optional<ProgramResult> Wait(std::chrono::milliseconds limit);

@@ -1,0 +1,140 @@
+#include "intensity_choice.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <system_error>
+
+namespace potential {
+
+namespace {
+
+// Every step-th index from half a step in: up to IntensitySampleSide of them.
+int SampleStep(int extent)
+{
+    return (extent + IntensitySampleSide - 1) / IntensitySampleSide;
+}
+
+// The state of an orbit as bits, so that -0 and +0 differ as they may in
+// later steps.
+struct OrbitState {
+    std::uint64_t real;
+    std::uint64_t imag;
+
+    friend bool operator==(const OrbitState&, const OrbitState&) = default;
+};
+
+OrbitState StateOf(double zr, double zi)
+{
+    return {std::bit_cast<std::uint64_t>(zr), std::bit_cast<std::uint64_t>(zi)};
+}
+
+// PixelPipeline::PotentialAt with cycles skipped.
+double PotentialAt(const PixelPipeline& pipeline, double real, double imag)
+{
+    const auto& sources = pipeline.sources;
+    return PotentialSkippingCycles(
+        SourceValue(sources[SourceZr], real, imag), SourceValue(sources[SourceZi], real, imag),
+        SourceValue(sources[SourceCr], real, imag), SourceValue(sources[SourceCi], real, imag), pipeline.radius,
+        pipeline.maxIter);
+}
+
+} // namespace
+
+// The loop of ComputePotential step for step, with the look for a repeat
+// between the escape test and the next step.
+double PotentialSkippingCycles(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter)
+{
+    const double radiusSquared = radius * radius;
+    std::int32_t n = 1;
+    double x2 = zr * zr;
+    double y2 = zi * zi;
+    double m;
+    OrbitState saved = StateOf(zr, zi);
+    std::int64_t savedAt = n;
+    std::int64_t window = 1;
+    bool looking = true;
+    for (;;) {
+        ++n;
+        zi = 2.0 * zr * zi + ci;
+        zr = x2 - y2 + cr;
+        x2 = zr * zr;
+        y2 = zi * zi;
+        m = x2 + y2;
+        if (n >= maxIter)
+            break;
+        if (!(m < radiusSquared))
+            break;
+        if (!looking)
+            continue;
+        const OrbitState state = StateOf(zr, zi);
+        if (state == saved) {
+            // Every state of the cycle was below the radius, so the full
+            // loop runs to the limit; the state it ends in is this one,
+            // whole periods later, or a few steps after it.
+            const auto period = static_cast<std::int32_t>(n - savedAt);
+            n += (maxIter - n) / period * period;
+            looking = false;
+            if (n >= maxIter)
+                break;
+        } else if (n - savedAt == window) {
+            saved = state;
+            savedAt = n;
+            window *= 2;
+        }
+    }
+    return PotentialFromOrbit(x2, m, n);
+}
+
+std::vector<double> SamplePotentials(const PixelPipeline& pipeline)
+{
+    const PlaneMapping& plane = pipeline.plane;
+    const int stepX = SampleStep(plane.width);
+    const int stepY = SampleStep(plane.height);
+    std::vector<double> potentials;
+    potentials.reserve(static_cast<std::size_t>(IntensitySampleSide) * IntensitySampleSide);
+    for (int y = stepY / 2; y < plane.height; y += stepY) {
+        const double imag = plane.ImagAt(y);
+        for (int x = stepX / 2; x < plane.width; x += stepX)
+            potentials.push_back(PotentialAt(pipeline, plane.RealAt(x), imag));
+    }
+    return potentials;
+}
+
+double RoundToSignificantDigits(double value, int digits)
+{
+    // The decimal text does the rounding exactly; reading it back gives the
+    // nearest double, whatever the locale.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1);
+    if (written.ec != std::errc{})
+        return value;
+    double rounded = value;
+    const auto read = std::from_chars(text, written.ptr, rounded);
+    return read.ec == std::errc{} ? rounded : value;
+}
+
+std::optional<double> IntensityForPotentials(std::span<const double> potentials)
+{
+    std::vector<double> positive;
+    for (const double potential : potentials) {
+        if (potential > 0.0 && std::isfinite(potential))
+            positive.push_back(potential);
+    }
+    if (positive.empty())
+        return std::nullopt;
+    const auto middle = positive.begin() + static_cast<std::ptrdiff_t>((positive.size() - 1) / 2);
+    std::nth_element(positive.begin(), middle, positive.end());
+    const double rounded = RoundToSignificantDigits(std::numbers::ln2 / *middle, IntensityDigits);
+    // Also catches the quotient that overflowed, and one that rounds above the largest double.
+    return rounded <= LargestChosenIntensity ? rounded : LargestChosenIntensity;
+}
+
+std::optional<double> ChooseIntensity(const PixelPipeline& pipeline)
+{
+    return IntensityForPotentials(SamplePotentials(pipeline));
+}
+
+} // namespace potential

@@ -1,0 +1,135 @@
+#include "picture/png_palette.h"
+
+#include "core/number_text.h"
+#include "picture/quoted_text.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace potential::picture {
+
+namespace {
+
+constexpr std::string_view PngSignature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::size_t ChunkHeadBytes = 8; // length and type
+constexpr std::size_t CrcBytes = 4;
+constexpr std::size_t HeaderDataBytes = 13;
+constexpr std::size_t ColourTypeAt = 9; // within the header's data
+constexpr std::uint8_t IndexedColourType = 3;
+constexpr std::size_t PaletteBytes = 3 * std::tuple_size_v<Palette>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
+bool ReadExactly(std::FILE* file, unsigned char* into, std::size_t count)
+{
+    return std::fread(into, 1, count, file) == count;
+}
+
+// Passes over count bytes: a seek where the file allows one, reading where not (a pipe).
+bool Skip(std::FILE* file, std::uint64_t count)
+{
+    if (count <= static_cast<std::uint64_t>(MostPaletteSearchBytes) &&
+        std::fseek(file, static_cast<long>(count), SEEK_CUR) == 0)
+        return true;
+    std::array<unsigned char, 4096> discard;
+    while (count > 0) {
+        const std::size_t take = count < discard.size() ? static_cast<std::size_t>(count) : discard.size();
+        if (!ReadExactly(file, discard.data(), take))
+            return false;
+        count -= take;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StartsLikePng(std::string_view bytes)
+{
+    return bytes.starts_with(PngSignature);
+}
+
+PngPaletteRead ReadPngPalette(const std::string& path)
+{
+    PngPaletteRead read;
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        read.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
+        return read;
+    }
+    const auto damaged = [&](const std::string& what) {
+        read.error = QuotedText(path) + " is not a readable PNG file: " + what;
+        return read;
+    };
+
+    std::array<unsigned char, PaletteBytes> data{};
+    if (!ReadExactly(file.get(), data.data(), PngSignature.size()) ||
+        !StartsLikePng({reinterpret_cast<const char*>(data.data()), PngSignature.size()})) {
+        read.error = QuotedText(path) + " is not a PNG file";
+        return read;
+    }
+
+    bool indexed = false;
+    bool first = true;
+    long long walked = 0;
+    for (;;) {
+        std::array<unsigned char, ChunkHeadBytes> head{};
+        if (!ReadExactly(file.get(), head.data(), head.size()))
+            return damaged("it ends before its image data");
+        const std::uint32_t length = BigEndian32(head.data());
+        const std::string_view type(reinterpret_cast<const char*>(head.data()) + 4, 4);
+        if (first != (type == "IHDR"))
+            return damaged("it does not start with its header");
+        if (type == "IDAT" || type == "IEND")
+            return read;
+        walked += static_cast<long long>(ChunkHeadBytes) + length + CrcBytes;
+        if (walked > MostPaletteSearchBytes)
+            return damaged("no image data in its first " + IntegerText(MostPaletteSearchBytes / (1024 * 1024)) +
+                           " MiB");
+
+        if (type == "IHDR" || (type == "PLTE" && indexed)) {
+            if (type == "IHDR" ? length != HeaderDataBytes : length != PaletteBytes) {
+                if (type == "IHDR")
+                    return damaged("its header is damaged");
+                read.error = QuotedText(path) + " has a palette of " + IntegerText(length / 3) +
+                             " colours, not 256";
+                return read;
+            }
+            std::array<unsigned char, CrcBytes> crc{};
+            if (!ReadExactly(file.get(), data.data(), length) || !ReadExactly(file.get(), crc.data(), crc.size()))
+                return damaged("it ends before its image data");
+            uLong expected = crc32(0L, head.data() + 4, 4);
+            expected = crc32(expected, data.data(), length);
+            if (expected != BigEndian32(crc.data()))
+                return damaged(std::string(type) + " chunk checksum is wrong");
+            if (type == "IHDR") {
+                indexed = data[ColourTypeAt] == IndexedColourType;
+            } else {
+                Palette palette;
+                for (std::size_t i = 0; i < palette.size(); ++i)
+                    palette[i] = {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+                read.palette = palette;
+                return read;
+            }
+        } else if (!Skip(file.get(), std::uint64_t{length} + CrcBytes)) {
+            return damaged("it ends before its image data");
+        }
+        first = false;
+    }
+}
+
+} // namespace potential::picture

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "picture/png_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace potential::picture {
+
+// What reading a picture's texts may cost. A PNG is often downloaded from
+// strangers; its chunks may claim anything, so the reader pays for what it
+// keeps, never for what a chunk says it holds.
+struct PngTextLimits {
+    std::size_t mostTextBytes = 0;    // a wanted text longer than this is refused
+    std::uint64_t mostBytesRead = 0; // the reader stops after this many bytes of the file
+};
+
+// Where a PNG's bytes come from.
+class PngInput {
+public:
+    virtual ~PngInput() = default;
+    // Up to `size` bytes into `data`: how many (0 at the end), or nullopt on
+    // an error that Error() then describes.
+    virtual std::optional<std::size_t> Read(unsigned char* data, std::size_t size) = 0;
+    // Passes over `count` bytes: false at the end or on an error. Reads and
+    // drops them unless the input can do better.
+    virtual bool Skip(std::uint64_t count);
+    virtual std::string Error() const { return {}; }
+};
+
+// A PNG held in memory.
+class PngMemoryInput final : public PngInput {
+public:
+    explicit PngMemoryInput(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+    std::optional<std::size_t> Read(unsigned char* data, std::size_t size) override;
+    bool Skip(std::uint64_t count) override;
+
+private:
+    std::span<const unsigned char> m_bytes;
+};
+
+struct PngTextsRead {
+    std::vector<PngText> texts;       // the wanted keywords found, each once, in file order
+    bool stoppedAtLimit = false;      // mostBytesRead was reached before the image's end
+    std::optional<std::string> error; // why the file is refused, without naming it
+};
+
+// The texts of the wanted keywords from tEXt, zTXt and iTXt chunks before
+// and after the image data, which is passed over, never decoded. Chunks of
+// other keywords are passed over whatever their number. Refused: a file
+// that is not a PNG or whose structure is broken, a wanted text whose chunk
+// fails its CRC, that is longer than mostTextBytes, holds a NUL or appears
+// twice with different texts. Reading stops at the image's end (IEND) or at
+// mostBytesRead, whichever comes first.
+PngTextsRead ReadPngTexts(PngInput& input, std::span<const std::string> keywords, const PngTextLimits& limits);
+
+// The same for a file; the messages name it. Standard input and pipes are
+// read as they come, regular files skip what is not needed.
+PngTextsRead ReadPngTextsFromFile(const std::string& path, std::span<const std::string> keywords,
+                                  const PngTextLimits& limits);
+
+} // namespace potential::picture
