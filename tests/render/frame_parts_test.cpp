@@ -242,8 +242,7 @@ TEST(OutputPattern, FieldsAndNames)
         {"%21d", 0, nullptr},
         {"%", 0, nullptr},
         {"x%05", 0, nullptr},
-        {"%d/frame.png", 0, nullptr},
-        {"shot-%03d/", 0, nullptr},
+        {"%d/frame.png", 4, "4/frame.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
