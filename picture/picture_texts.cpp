@@ -35,7 +35,12 @@ PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, 
 {
     const bool whole = window.x0 == 0 && window.y0 == 0 && window.width == window.pictureWidth &&
                        window.height == window.pictureHeight;
-    return {fieldTexts, {window.width, window.height}, whole ? std::nullopt : std::optional(window)};
+    PictureParameters picture;
+    picture.fieldTexts = fieldTexts;
+    picture.size = {window.width, window.height};
+    if (!whole)
+        picture.crop = window;
+    return picture;
 }
 
 std::string ReproducingCommand(const PictureParameters& picture)
@@ -98,6 +103,26 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
         read.picture.fieldTexts[field.controlId] = *text;
     }
     const std::string* size = FindText(texts, SizeKeyword);
+    const std::string* crop = FindText(texts, CropKeyword);
+    if (!crop) {
+        if (!size || !ParseImageSize(*size, read.picture.size)) {
+            read.missing = std::string(SizeKeyword);
+            return read;
+        }
+    } else {
+        PictureSize whole;
+        if (!size || !ParsePictureSize(*size, whole)) {
+            read.missing = std::string(SizeKeyword);
+            return read;
+        }
+        CropGeometry geometry;
+        read.picture.crop = ParseCropGeometry(*crop, geometry) ? PlaceCrop(whole, geometry) : std::nullopt;
+        if (!read.picture.crop) {
+            read.missing = std::string(CropKeyword);
+            return read;
+        }
+        read.picture.size = {geometry.width, geometry.height};
+    }
     if (const std::string* palette = FindText(texts, PaletteKeyword)) {
         read.picture.colours = BuiltInPalette(*palette);
         if (!read.picture.colours || *palette == GreyPaletteName) {
@@ -106,24 +131,6 @@ PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& tex
         }
         read.picture.palette = *palette;
     }
-    const std::string* crop = FindText(texts, CropKeyword);
-    if (!crop) {
-        if (!size || !ParseImageSize(*size, read.picture.size))
-            read.missing = std::string(SizeKeyword);
-        return read;
-    }
-    PictureSize whole;
-    if (!size || !ParsePictureSize(*size, whole)) {
-        read.missing = std::string(SizeKeyword);
-        return read;
-    }
-    CropGeometry geometry;
-    read.picture.crop = ParseCropGeometry(*crop, geometry) ? PlaceCrop(whole, geometry) : std::nullopt;
-    if (!read.picture.crop) {
-        read.missing = std::string(CropKeyword);
-        return read;
-    }
-    read.picture.size = {geometry.width, geometry.height};
     return read;
 }
 

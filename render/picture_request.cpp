@@ -97,15 +97,9 @@ PictureRequest RequestedPicture(const RenderOptions& options)
 
     for (const auto& [controlId, text] : options.fieldTexts)
         request.picture.fieldTexts[controlId] = text;
-    if (!options.crop) {
-        // A new size makes a new whole picture.
-        if (options.sizeGiven) {
-            request.picture.size = options.size;
-            request.picture.crop.reset();
-        }
-    } else {
-        // The crop is cut from the picture --size names, else from the one the
-        // --from picture is (or is cut from), else from the default size.
+    if (options.crop) {
+        // The crop is cut from the picture --size names, else from the one
+        // the --from picture is (or is cut from), else from the default size.
         PictureSize whole{request.picture.size.width, request.picture.size.height};
         if (options.sizeGiven)
             whole = options.pictureSize;
@@ -113,14 +107,19 @@ PictureRequest RequestedPicture(const RenderOptions& options)
             whole = {request.picture.crop->pictureWidth, request.picture.crop->pictureHeight};
         request.picture.crop = PlaceCrop(whole, *options.crop);
         if (!request.picture.crop) {
-            request.error = "the crop " + QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x,
-                                                                            options.crop->y, options.crop->width,
-                                                                            options.crop->height})) +
+            request.error = "the crop " +
+                            QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x,
+                                                              options.crop->y, options.crop->width,
+                                                              options.crop->height})) +
                             " does not lie inside the picture's size " + IntegerText(whole.width) + "x" +
                             IntegerText(whole.height);
             return request;
         }
         request.picture.size = {options.crop->width, options.crop->height};
+    } else if (options.sizeGiven) {
+        // A new size makes a new whole picture.
+        request.picture.size = options.size;
+        request.picture.crop.reset();
     }
     // Chosen from the whole picture, so that every crop of it gets the same
     // number and strips join. A field the exchange rejects leaves "auto" in

@@ -193,7 +193,7 @@ std::optional<std::string> HttpDaemon::Start()
     address.sin_port = htons(m_settings.port);
     if (::inet_pton(AF_INET, m_settings.address.c_str(), &address.sin_addr) != 1)
         return "invalid address " + m_settings.address;
-    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_TURBO;
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC;
     m_daemon = MHD_start_daemon(
         flags, m_settings.port, nullptr, nullptr, &Answer, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/pixel_pipeline.h"
+#include "picture/auto_intensity.h"
 #include "picture/option_fields.h"
 #include "picture/quoted_text.h"
 #include "ui/form/control_ids.h"
@@ -14,6 +15,9 @@
 namespace potential::serve {
 
 namespace {
+
+// The picture an automatic intensity is chosen from: the one tile of level 0.
+constexpr picture::ImageSize ViewSampleSize{256, 256};
 
 std::string ShortestText(double value)
 {
@@ -100,6 +104,11 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
 
 std::optional<RequestError> ResolveView(ViewRequest& view)
 {
+    // "auto" is chosen once for the view, from the picture of its level 0,
+    // so every tile of every level shades alike and the tiles join.
+    const picture::AutoIntensity chosen = picture::ResolveAutoIntensity(view.fieldTexts, ViewSampleSize);
+    if (chosen.error)
+        return RequestError{chosen.error->option + ": " + chosen.error->message};
     const picture::SavedFields saved = picture::SaveFieldTexts(view.fieldTexts);
     if (saved.error)
         return RequestError{saved.error->option + ": " + saved.error->message};

@@ -47,8 +47,8 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
                                      std::map<std::string, std::string>& extras);
 
 // Settles, once per view and before any of its tiles is rendered, the
-// parameters the given texts leave to the program. Every field is a number
-// today; a field that asks the program to choose its value is settled here.
+// parameters the given texts leave to the program (intensity "auto"), then
+// saves the texts through the field rules.
 std::optional<RequestError> ResolveView(ViewRequest& view);
 
 // Texts of the parameters that save back to exactly them: the shortest

@@ -4,6 +4,7 @@ pictures, errors, caching headers, static files, and a clean stop."""
 
 import concurrent.futures
 import http.client
+import json
 import os
 import re
 import signal
@@ -13,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 SERVE = os.environ["POTENTIAL_SERVE"]
 RENDER = os.environ["POTENTIAL_RENDER"]
@@ -187,6 +189,18 @@ class ServeTest(unittest.TestCase):
         status, _, _ = self.server.get("/tile/0/0/0.png?top=" + "1" * 40000)
         self.assertEqual(status, 414)
         self.assertEqual(self.server.get("/healthz")[0], 200)
+
+    def test_auto_intensity_is_chosen_once_for_the_view(self):
+        view = "left=-0.75&right=-0.74&bottom=0.1&top=0.11&maxiter=500"
+        status, _, body = self.server.get(f"/check?{view}&intensity=auto")
+        self.assertEqual(status, 200)
+        chosen = json.loads(body)["intensity"]
+        self.assertRegex(chosen, r"^[0-9.e+-]+$")
+        for tile in ["/tile/0/0/0.png", "/tile/3/5/2.png"]:
+            _, auto_headers, auto_tile = self.server.get(f"{tile}?{view}&intensity=auto")
+            _, headers, numbered = self.server.get(f"{tile}?{view}&intensity={urllib.parse.quote(chosen)}")
+            self.assertEqual(auto_tile, numbered, tile)
+            self.assertEqual(auto_headers["ETag"], headers["ETag"], tile)
 
     def test_command_and_check(self):
         status, _, command = self.server.get("/command?size=512x512&crop=256x256%2B256%2B0&radius=1e3")
