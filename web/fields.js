@@ -21,9 +21,9 @@ export function DefaultText(option) {
     return FieldTable.find((field) => field.option === option).defaultText;
 }
 
-// The Intensity a fresh page starts with. Set it to "auto" once the server
-// chooses the intensity of each view.
-export const StartingIntensity = DefaultText("intensity");
+// The Intensity a fresh page starts with: chosen by the server for each view,
+// so a deep zoom still shows structure.
+export const StartingIntensity = "auto";
 
 // The texts a page without an address starts with.
 export function StartingTexts() {

@@ -7,6 +7,7 @@ Run: explorer_test.py --serve PATH --render PATH --web DIR [unittest args]
 """
 import argparse
 import io
+import json
 import os
 import shutil
 import socket
@@ -48,6 +49,13 @@ def render(*options):
     """potential-render's picture for `options`, as a grey PIL image."""
     result = subprocess.run([PATHS.render, *options, "-q", "-o", "-"], check=True, capture_output=True)
     return Image.open(io.BytesIO(result.stdout))
+
+
+def chosen_intensity(base_url, **texts):
+    """The number the server shades a view with when its Intensity is "auto"."""
+    query = urllib.parse.urlencode(dict(texts, intensity="auto"))
+    with urllib.request.urlopen(f"{base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
+        return json.load(answer)["intensity"]
 
 
 def as_grey(image):
@@ -170,7 +178,7 @@ def start_server():
 
 
 # The README's picture: the edge of the set, the point readout and the menu.
-SCREENSHOT_ADDRESS = "#maxiter=200&intensity=1000&z=3&x=700&y=1150"
+SCREENSHOT_ADDRESS = "#maxiter=200&z=3&x=700&y=1150"
 
 
 def take_screenshot(path):
@@ -244,7 +252,12 @@ class ExplorerTest(unittest.TestCase):
                 page.open()
                 shown, side = page.whole_picture()
                 self.assertGreaterEqual(side, 512)
-                self.assertEqual(shown.tobytes(), render("--size", f"{side}x{side}").tobytes())
+                # A fresh page asks for an automatic intensity, which the
+                # server chooses once for the view.
+                intensity = chosen_intensity(self.base_url)
+                self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+                self.assertEqual(shown.tobytes(),
+                                 render("--size", f"{side}x{side}", "--intensity", intensity).tobytes())
 
     def test_zoom_and_drag_are_in_the_address_and_history(self):
         page = self.browser()
@@ -330,8 +343,9 @@ class ExplorerTest(unittest.TestCase):
             self.assertEqual(page.state()[option], page.field(option).get_attribute("value"))
 
         shown, shown_side = page.whole_picture()
+        intensity = chosen_intensity(self.base_url, zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
         julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"],
-                       "--size", f"{shown_side}x{shown_side}")
+                       "--size", f"{shown_side}x{shown_side}", "--intensity", intensity)
         self.assertEqual(shown.tobytes(), julia.tobytes())
 
     def test_saved_picture_is_the_map_and_reproduces(self):
