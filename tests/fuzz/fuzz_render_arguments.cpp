@@ -10,6 +10,7 @@
 #include "render/command_line.h"
 #include "picture/option_fields.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -36,6 +37,8 @@ struct Reading {
     bool verbose = false;
     std::optional<std::string> palette;
     bool sizeGiven = false;
+    std::pair<long long, long long> pictureSize; // --size as given
+    std::optional<std::array<long long, 4>> crop; // width, height, x, y
     std::optional<std::string> from;
     std::optional<long long> frames;
     std::map<int, std::string> endTexts;
@@ -55,7 +58,7 @@ std::optional<long long> Decimal(std::string_view text, long long least, long lo
     }
     while (text.size() > 1 && text.front() == '0')
         text.remove_prefix(1);
-    if (text.size() > 10)
+    if (text.size() > 18)
         return std::nullopt;
     long long value = 0;
     for (char c : text)
@@ -89,6 +92,41 @@ std::optional<std::pair<int, int>> Size(std::string_view value)
     if (!width || !height)
         return std::nullopt;
     return std::pair{*width, *height};
+}
+
+// The side of a picture a crop may be cut from: up to 2^53, where every
+// column is still a whole double.
+constexpr long long LargestPictureSide = 1LL << 53;
+
+// --size: "WxH", each side from 1 to LargestPictureSide; only a crop may be
+// cut from a picture larger than ImageSide allows.
+std::optional<std::pair<long long, long long>> PictureSides(std::string_view value)
+{
+    const std::size_t cross = value.find_first_of("xX");
+    if (cross == std::string_view::npos)
+        return std::nullopt;
+    const auto width = Decimal(value.substr(0, cross), 1, LargestPictureSide);
+    const auto height = Decimal(value.substr(cross + 1), 1, LargestPictureSide);
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair{*width, *height};
+}
+
+// --crop: "WxH+X+Y", the sides as ImageSide, the corner from 0.
+std::optional<std::array<long long, 4>> Crop(std::string_view value)
+{
+    const std::size_t first = value.find('+');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t second = value.find('+', first + 1);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    const auto sides = Size(value.substr(0, first));
+    const auto x = Decimal(value.substr(first + 1, second - first - 1), 0, LargestPictureSide);
+    const auto y = Decimal(value.substr(second + 1), 0, LargestPictureSide);
+    if (!sides || !x || !y)
+        return std::nullopt;
+    return std::array<long long, 4>{sides->first, sides->second, *x, *y};
 }
 
 const Field* FieldForOption(std::string_view name)
@@ -156,7 +194,9 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         const bool frames = name == "--frames";
         const bool frameRange = name == "--frame-range";
         const bool palette = name == "--palette";
-        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange && !palette)
+        const bool crop = name == "--crop";
+        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange && !palette &&
+            !crop)
             return Reading{};
         if ((endField || endSize) && firstEnd.empty())
             firstEnd = name;
@@ -173,12 +213,15 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         } else if (endField) {
             r.endTexts[endField->controlId] = std::string(value);
         } else if (size) {
-            const auto sides = Size(value);
+            const auto sides = PictureSides(value);
             if (!sides)
                 return Reading{};
-            r.width = sides->first;
-            r.height = sides->second;
+            r.pictureSize = *sides;
             r.sizeGiven = true;
+        } else if (crop) {
+            r.crop = Crop(value);
+            if (!r.crop)
+                return Reading{};
         } else if (endSize) {
             r.endSize = Size(value);
             if (!r.endSize)
@@ -213,6 +256,18 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
     }
     // The options of a sequence need --frames.
     if (!r.frames && (!firstEnd.empty() || r.frameRange || r.y4m))
+        return Reading{};
+    if (r.sizeGiven) {
+        const bool fitsImage = r.pictureSize.first <= 1000000 && r.pictureSize.second <= 1000000;
+        if (!fitsImage && !r.crop)
+            return Reading{};
+        if (fitsImage) {
+            r.width = static_cast<int>(r.pictureSize.first);
+            r.height = static_cast<int>(r.pictureSize.second);
+        }
+    }
+    // A crop is one picture, never a sequence.
+    if (r.crop && r.frames)
         return Reading{};
     if (!haveOutput)
         return Reading{};
@@ -264,6 +319,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(options.verbose == expected.verbose, "the verbose flag");
     Check(options.palette == expected.palette, "the palette as given");
     Check(options.sizeGiven == expected.sizeGiven, "whether a size was given");
+    Check(!expected.sizeGiven || (options.pictureSize.width == expected.pictureSize.first &&
+                                  options.pictureSize.height == expected.pictureSize.second),
+          "the size of the picture, as given");
+    Check(options.crop.has_value() == expected.crop.has_value() &&
+              (!expected.crop || (options.crop->width == (*expected.crop)[0] &&
+                                  options.crop->height == (*expected.crop)[1] && options.crop->x == (*expected.crop)[2] &&
+                                  options.crop->y == (*expected.crop)[3])),
+          "the crop");
     Check(options.fromFile == expected.from, "the picture to start from");
     Check(options.frames == expected.frames, "the number of frames");
     Check(options.endTexts == expected.endTexts, "each --to- option's last value, as given");
