@@ -3,6 +3,7 @@
 #include "pixel_pipeline.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace potential {
@@ -19,6 +20,18 @@ public:
     // firstRow .. firstRow + rowCount - 1.
     virtual void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                             std::span<std::uint8_t> levels) = 0;
+
+    // RenderBand, and alongside() once meanwhile, on one of the threads that
+    // compute the band: other work of the caller's (writing out the band
+    // before, say) shares the cores with the band instead of taking turns
+    // with it. Returns when both are done; an exception from alongside() is
+    // thrown here once the band is done.
+    virtual void RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                                     std::span<std::uint8_t> levels, const std::function<void()>& alongside)
+    {
+        alongside();
+        RenderBand(pipeline, firstRow, rowCount, levels);
+    }
 };
 
 // The plain per-pixel loop: the reference every faster path is held to.

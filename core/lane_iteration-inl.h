@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include <hwy/highway.h>
@@ -60,8 +61,10 @@ public:
           m_zeroPotentialLevel(ShadeGray(0.0, work.pipeline.intensity)),
           // At least one iteration runs whatever the limit.
           m_stepsToLimit(std::max<std::int64_t>(std::int64_t{work.pipeline.maxIter} - 1, 1)),
+          m_levelsOnly(LevelsOnly(work.outputs)),
           m_cursor(work.queue, work.pipeline.plane, work.firstRow),
-          m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit),
+          m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit,
+                       m_levelsOnly ? work.outputs.levels : std::span<std::uint8_t>()),
           m_shades(work.outputs.levels, work.pipeline.intensity)
     {
     }
@@ -87,6 +90,11 @@ public:
     }
 
 private:
+    static bool LevelsOnly(const BandOutputs& outputs)
+    {
+        return outputs.iterations.empty() && outputs.potentials.empty();
+    }
+
     std::int64_t IterateVectors(std::size_t vectors, std::int64_t step, std::int64_t stopStep)
     {
         static_assert(VectorsInFlight == 8 || VectorsInFlight == 4);
@@ -354,7 +362,12 @@ private:
             m_nextSurvivor = 0;
             m_survivorCount = m_firstStage.Run(m_cursor, m_survivors,
                                                [this](PixelIndex pixel, double x2, double m, std::int32_t n) {
-                                                   FinishPixel(pixel, x2, m, n);
+                                                   // Where only levels are asked for, the
+                                                   // bounds were tried already.
+                                                   if (m_levelsOnly && n <= ShadeQueue::LastShadedCounter)
+                                                       m_shades.Queue(x2, m, n, pixel);
+                                                   else
+                                                       FinishPixel(pixel, x2, m, n);
                                                });
         }
         survivor = m_survivors[m_nextSurvivor++];
@@ -422,6 +435,7 @@ private:
     const double m_radiusSquared;
     const std::uint8_t m_zeroPotentialLevel;
     const std::int64_t m_stepsToLimit;
+    const bool m_levelsOnly;
 
     PixelCursor m_cursor;
     WholeVectorStage m_firstStage;

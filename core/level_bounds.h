@@ -56,10 +56,16 @@ public:
         return -1;
     }
 
-private:
+    // The factors of Level, for the vector form of the same decisions.
+    int ZeroPotentialLevel() const { return m_zeroPotentialLevel; }
+    double BlackFactor() const { return m_blackFactor; }
+    double WhiteFactor() const { return m_whiteFactor; }
+    double AbsIntensity() const { return m_absIntensity; }
+
     static constexpr double WhiteExponent = 0x1p-61;
     static constexpr double SmallestSubnormal = 0x1p-1074;
 
+private:
     int m_zeroPotentialLevel;
     double m_blackFactor; // log10(2) intensity / 5.6, rounded down; -1 for none
     double m_whiteFactor; // log10(2), rounded up

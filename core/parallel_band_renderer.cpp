@@ -1,7 +1,10 @@
 #include "parallel_band_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <thread>
 
 namespace potential {
@@ -43,11 +46,22 @@ PixelIndex PixelsToLineStart(const std::uint8_t* levels)
 struct Job {
     BandKernel kernel;
     const BandWork* work;
+    const std::function<void()>* alongside;
+    std::atomic<bool> alongsideTaken{false};
+    std::exception_ptr alongsideError;
 };
 
 void RunJob(void* context)
 {
-    const Job& job = *static_cast<const Job*>(context);
+    Job& job = *static_cast<Job*>(context);
+    if (job.alongside != nullptr && !job.alongsideTaken.exchange(true)) {
+        // A task of the pool must not throw: the error waits for the caller.
+        try {
+            (*job.alongside)();
+        } catch (...) {
+            job.alongsideError = std::current_exception();
+        }
+    }
     job.kernel(*job.work);
 }
 
@@ -67,13 +81,31 @@ void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRo
 void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                                       const BandOutputs& outputs)
 {
+    Render(pipeline, firstRow, rowCount, outputs, nullptr);
+}
+
+void ParallelBandRenderer::RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                                               std::span<std::uint8_t> levels,
+                                               const std::function<void()>& alongside)
+{
+    Render(pipeline, firstRow, rowCount, BandOutputs{levels, {}, {}}, &alongside);
+}
+
+void ParallelBandRenderer::Render(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                                  const BandOutputs& outputs, const std::function<void()>* alongside)
+{
     const PixelIndex pixelCount = BandPixelCount(pipeline.plane.width, rowCount);
-    if (pixelCount <= 0)
+    if (pixelCount <= 0) {
+        if (alongside != nullptr)
+            (*alongside)();
         return;
+    }
     PixelQueue queue(pixelCount, RunLength(pixelCount, ThreadCount()), PixelsToLineStart(outputs.levels.data()));
     const BandWork work{pipeline, firstRow, outputs, queue};
-    Job job{m_target.kernel, &work};
+    Job job{m_target.kernel, &work, alongside, false, nullptr};
     m_pool.RunOnAll(&RunJob, &job);
+    if (job.alongsideError)
+        std::rethrow_exception(job.alongsideError);
 }
 
 } // namespace potential

@@ -22,10 +22,18 @@ public:
     void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                     const BandOutputs& outputs);
 
+    // The first thread to start on the band runs alongside() first, then
+    // joins the others.
+    void RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
+                             std::span<std::uint8_t> levels, const std::function<void()>& alongside) override;
+
     int ThreadCount() const { return m_pool.ThreadCount(); }
     const SimdTarget& Target() const { return m_target; }
 
 private:
+    void Render(const PixelPipeline& pipeline, int firstRow, int rowCount, const BandOutputs& outputs,
+                const std::function<void()>* alongside);
+
     SimdTarget m_target;
     WorkerPool m_pool;
 };

@@ -20,34 +20,35 @@ public:
     {
     }
 
-    // Up to `count` next pixels, their indices and plane points, into the
-    // arrays; returns how many there were (0 once every run is taken).
-    std::size_t Take(std::size_t count, PixelIndex* index, double* real, double* imag)
+    // Consecutive pixels of one row: `count` of them from band pixel `first`,
+    // at column `column`; all share the imaginary part `imag`.
+    struct Piece {
+        PixelIndex first = 0;
+        int column = 0;
+        double imag = 0.0;
+        std::size_t count = 0;
+    };
+
+    // Up to `count` next pixels, all of one row; none (count 0) once every
+    // run is taken. Their real parts are m_plane.RealAt(column + k).
+    Piece TakePiece(std::size_t count)
     {
-        std::size_t taken = 0;
-        while (taken < count) {
-            if (m_run.begin == m_run.end && !TakeRun())
-                break;
-            PixelIndex next = m_run.begin;
-            int column = m_column;
-            const double rowImag = m_rowImag;
-            const PixelIndex rowEnd = std::min(m_run.end, next + (m_plane.width - column));
-            const PixelIndex end = std::min<PixelIndex>(rowEnd, next + static_cast<PixelIndex>(count - taken));
-            for (; next < end; ++next, ++column, ++taken) {
-                index[taken] = next;
-                real[taken] = m_plane.RealAt(column);
-                imag[taken] = rowImag;
-            }
-            m_run.begin = next;
-            m_column = column;
-            if (m_column == m_plane.width) {
-                m_column = 0;
-                ++m_row;
-                m_rowImag = m_plane.ImagAt(m_firstRow + m_row);
-            }
+        if (m_run.begin == m_run.end && !TakeRun())
+            return {};
+        const PixelIndex rowEnd = std::min(m_run.end, m_run.begin + (m_plane.width - m_column));
+        const PixelIndex end = std::min<PixelIndex>(rowEnd, m_run.begin + static_cast<PixelIndex>(count));
+        const Piece piece{m_run.begin, m_column, m_rowImag, static_cast<std::size_t>(end - m_run.begin)};
+        m_column += static_cast<int>(piece.count);
+        m_run.begin = end;
+        if (m_column == m_plane.width) {
+            m_column = 0;
+            ++m_row;
+            m_rowImag = m_plane.ImagAt(m_firstRow + m_row);
         }
-        return taken;
+        return piece;
     }
+
+    const PlaneMapping& Plane() const { return m_plane; }
 
     bool Empty() const { return m_empty; }
 

@@ -45,6 +45,43 @@ HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {
 
+// LevelBounds::Level for a vector of finished pixels: the same products in the
+// same order, so the same decisions and levels.
+class VectorLevelBounds {
+public:
+    explicit VectorLevelBounds(double intensity) : m_bounds(intensity) {}
+
+    // The levels of lanes whose last iterate gave x2 and m = x2 + y2 at
+    // counter n (a whole number, 1 or more); `decided` is set where the
+    // bounds decide the level, and the other lanes need the full shading.
+    template <class D>
+    hs::Vec<D> Levels(D d, hs::Vec<D> x2, hs::Vec<D> m, hs::Vec<D> n, hs::Mask<D>& decided) const
+    {
+        const hs::RebindToSigned<D> di;
+        const auto one = hs::Set(d, 1.0);
+        const auto guard = hs::Lt(hs::Abs(x2), hs::Set(d, RealPartGuard));
+        const auto bounded = hs::And(hs::Le(m, hs::Set(d, std::numeric_limits<double>::max())),
+                                     hs::Le(n, hs::Set(d, static_cast<double>(LevelBounds::LastCounter))));
+        const auto exponentBits = hs::And(hs::ShiftRight<52>(hs::BitCast(di, m)), hs::Set(di, 0x7FF));
+        const auto e = hs::ConvertTo(d, hs::Sub(exponentBits, hs::Set(di, 1023)));
+        // 2^-(n+1), exact and normal where the counter is bounded.
+        const auto scale = hs::BitCast(
+            d, hs::ShiftLeft<52>(hs::Sub(hs::Set(di, 1022), hs::ConvertTo(di, hs::IfThenElse(bounded, n, one)))));
+        const auto black = hs::And(
+            hs::Ge(e, one), hs::Ge(hs::Mul(hs::Mul(e, hs::Set(d, m_bounds.BlackFactor())), scale), one));
+        const auto potentialBound = hs::Add(hs::Mul(hs::Mul(hs::Add(hs::Abs(e), one), hs::Set(d, m_bounds.WhiteFactor())), scale),
+                                            hs::Set(d, LevelBounds::SmallestSubnormal));
+        const auto white =
+            hs::Lt(hs::Mul(potentialBound, hs::Set(d, m_bounds.AbsIntensity())), hs::Set(d, LevelBounds::WhiteExponent));
+        decided = hs::Or(guard, hs::And(bounded, hs::Or(black, white)));
+        return hs::IfThenElse(guard, hs::Set(d, static_cast<double>(m_bounds.ZeroPotentialLevel())),
+                              hs::IfThenZeroElse(black, hs::Set(d, 255.0)));
+    }
+
+private:
+    const LevelBounds m_bounds;
+};
+
 class ShadeQueue {
 public:
     // Counters above this one divide by a power of two that is not exact in
@@ -64,6 +101,13 @@ public:
             m_levels[static_cast<std::size_t>(pixel)] = static_cast<std::uint8_t>(level);
             return;
         }
+        Queue(x2, m, n, pixel);
+    }
+
+    // Queues a pixel with counter n <= LastShadedCounter whose level the
+    // bounds do not decide.
+    void Queue(double x2, double m, std::int32_t n, PixelIndex pixel)
+    {
         m_x2[m_count] = x2;
         m_m[m_count] = m;
         m_n[m_count] = n;

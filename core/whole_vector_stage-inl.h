@@ -29,12 +29,14 @@
 #include "core/pixel_cursor.h"
 #include "core/pixel_pipeline.h"
 #include "core/simd_kernel.h"
+#include "core/vector_shading-inl.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include <hwy/highway.h>
 
@@ -75,19 +77,25 @@ class WholeVectorStage {
 public:
     using D = IterationTag;
     static constexpr std::size_t Lanes = IterationLanes;
+    static constexpr std::size_t MaxVectorLanes = 8;
 
-    WholeVectorStage(const PixelPipeline& pipeline, double radiusSquared, std::int64_t stepsToLimit)
+    // Where `levels` is not empty, only levels are asked for: the stage
+    // writes there itself every level that the bounds decide.
+    WholeVectorStage(const PixelPipeline& pipeline, double radiusSquared, std::int64_t stepsToLimit,
+                     std::span<std::uint8_t> levels)
         : m_pipeline(pipeline),
           m_radiusSquared(radiusSquared),
           m_steps(std::min(stepsToLimit, WholeVectorSteps)),
-          m_stepsToLimit(stepsToLimit)
+          m_stepsToLimit(stepsToLimit),
+          m_levels(levels),
+          m_bounds(pipeline.intensity)
     {
     }
 
     // Runs the next LaneCount pixels of the cursor (fewer at its end, none
     // once it is empty). Calls finish(pixel, x2, m, n) for each pixel that
-    // left or met its limit and writes the others to survivors. Returns the
-    // number of survivors.
+    // left or met its limit and whose level is not written yet, and writes
+    // the pixels still running to survivors. Returns the number of survivors.
     template <class Finish>
     std::size_t Run(PixelCursor& cursor, Survivor* survivors, Finish&& finish)
     {
@@ -108,23 +116,38 @@ public:
                 Iterate(m_steps - firstLook, false);
             }
         }
-        const std::uint64_t done = DoneLanes();
-        std::size_t count = 0;
-        for (std::size_t lane = 0; lane < filled; ++lane) {
-            if ((done >> lane) & 1u) {
-                // The scalar counter starts at 1 and counts every iteration.
-                finish(m_pixel[lane], m_x2[lane], m_m[lane], static_cast<std::int32_t>(m_count[lane]) + 1);
+        const std::uint64_t filledLanes = filled == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << filled) - 1u;
+        std::uint64_t decided = 0;
+        const std::uint64_t done = ExamineLanes(decided) & filledLanes;
+        decided &= done;
+        if (decided != 0) {
+            // Every lane's level goes out, decided or not: the others are
+            // written again when their pixels are shaded or finish running,
+            // and no pixel is another lane's.
+            if (m_pixel[filled - 1] - m_pixel[0] == static_cast<PixelIndex>(filled - 1)) {
+                std::copy_n(m_levelBytes, filled, m_levels.begin() + m_pixel[0]);
             } else {
-                survivors[count++] = {m_pixel[lane],
-                                      m_zr[lane],
-                                      m_zi[lane],
-                                      m_cr[lane],
-                                      m_ci[lane],
-                                      static_cast<std::int64_t>(m_count[lane]),
-                                      m_earlierZr[lane],
-                                      m_earlierZi[lane],
-                                      earlierSteps};
+                for (std::size_t lane = 0; lane < filled; ++lane)
+                    m_levels[static_cast<std::size_t>(m_pixel[lane])] = m_levelBytes[lane];
             }
+        }
+        for (std::uint64_t lanes = done & ~decided; lanes != 0; lanes &= lanes - 1u) {
+            const auto lane = static_cast<std::size_t>(std::countr_zero(lanes));
+            // The scalar counter starts at 1 and counts every iteration.
+            finish(m_pixel[lane], m_x2[lane], m_m[lane], static_cast<std::int32_t>(m_count[lane]) + 1);
+        }
+        std::size_t count = 0;
+        for (std::uint64_t lanes = filledLanes & ~done; lanes != 0; lanes &= lanes - 1u) {
+            const auto lane = static_cast<std::size_t>(std::countr_zero(lanes));
+            survivors[count++] = {m_pixel[lane],
+                                  m_zr[lane],
+                                  m_zi[lane],
+                                  m_cr[lane],
+                                  m_ci[lane],
+                                  static_cast<std::int64_t>(m_count[lane]),
+                                  m_earlierZr[lane],
+                                  m_earlierZi[lane],
+                                  earlierSteps};
         }
         return count;
     }
@@ -134,14 +157,21 @@ private:
     // the start. Returns the number of lanes with a pixel, the first ones.
     std::size_t Load(PixelCursor& cursor)
     {
-        const std::size_t filled = cursor.Take(LaneCount, m_pixel, m_real, m_imag);
+        std::size_t filled = 0;
+        while (filled < LaneCount) {
+            const PixelCursor::Piece piece = cursor.TakePiece(LaneCount - filled);
+            if (piece.count == 0)
+                break;
+            const hs::ScalableTag<PixelIndex> di;
+            for (std::size_t k = 0; k < piece.count; k += hs::Lanes(di))
+                hs::StoreU(hs::Iota(di, piece.first + static_cast<PixelIndex>(k)), di, m_pixel + filled + k);
+            for (std::size_t s = 0; s < SourceCount; ++s)
+                FillSource(m_source[s] + filled, m_pipeline.sources[s], cursor.Plane(), piece);
+            filled += piece.count;
+        }
         if (filled == 0)
             return 0;
-        FillSource(m_zr, m_pipeline.sources[SourceZr], filled);
-        FillSource(m_zi, m_pipeline.sources[SourceZi], filled);
-        FillSource(m_cr, m_pipeline.sources[SourceCr], filled);
-        FillSource(m_ci, m_pipeline.sources[SourceCi], filled);
-        std::fill_n(m_count, filled, 0.0);
+        Fill(m_count, filled, 0.0);
         for (std::size_t lane = filled; lane < LaneCount; ++lane) {
             // NaN fails every escape test, so the lane never starts.
             m_zr[lane] = m_zi[lane] = std::numeric_limits<double>::quiet_NaN();
@@ -151,37 +181,79 @@ private:
         return filled;
     }
 
-    // SourceValue for the first `count` lanes, the choice made once.
-    void FillSource(double* to, const Source& source, std::size_t count) const
+    // SourceValue for the pixels of the piece. A write may run on past them by
+    // up to a vector; the lanes after them are filled later.
+    static void FillSource(double* to, const Source& source, const PlaneMapping& plane,
+                           const PixelCursor::Piece& piece)
     {
         switch (source.kind) {
-        case SourceKind::Real: std::copy_n(m_real, count, to); return;
-        case SourceKind::Imag: std::copy_n(m_imag, count, to); return;
+        case SourceKind::Real: {
+            // PlaneMapping::RealAt's operations: the column as a double (a
+            // whole number below 2^53, so each sum here is exact), times the
+            // step, plus the left edge.
+            const hs::ScalableTag<double> d;
+            const auto firstColumn = hs::Set(d, static_cast<double>(plane.x0 + piece.column));
+            const auto dx = hs::Set(d, plane.dx);
+            const auto left = hs::Set(d, plane.left);
+            for (std::size_t k = 0; k < piece.count; k += hs::Lanes(d)) {
+                const auto column = hs::Add(firstColumn, hs::Iota(d, static_cast<double>(k)));
+                hs::StoreU(hs::Add(left, hs::Mul(column, dx)), d, to + k);
+            }
+            return;
+        }
+        case SourceKind::Imag: Fill(to, piece.count, piece.imag); return;
         case SourceKind::Fixed: break;
         }
-        std::fill_n(to, count, SourceValue(source, 0.0, 0.0));
+        Fill(to, piece.count, SourceValue(source, 0.0, 0.0));
+    }
+
+    // `count` copies of the value, and up to a vector more.
+    static void Fill(double* to, std::size_t count, double value)
+    {
+        const hs::ScalableTag<double> d;
+        const auto values = hs::Set(d, value);
+        for (std::size_t k = 0; k < count; k += hs::Lanes(d))
+            hs::StoreU(values, d, to + k);
     }
 
     // Bit i for lane i where the pixel left or met its limit; keeps x2 and m
-    // of every lane, the same products and sum as the vector step.
-    std::uint64_t DoneLanes()
+    // of every lane, the same products and sum as the vector step. Where only
+    // levels are asked for, sets bit i of `decided` where the bounds decide
+    // lane i's level, and keeps that level.
+    std::uint64_t ExamineLanes(std::uint64_t& decided)
     {
-        const D d;
-        const auto radiusSquared = hn::Set(d, m_radiusSquared);
-        const auto limit = hn::Set(d, static_cast<double>(m_stepsToLimit));
+        const hs::ScalableTag<double> d;
+        constexpr std::size_t ExamineLanes = hs::MaxLanes(hs::ScalableTag<double>());
+        static_assert(LaneCount <= 64 && LaneCount % ExamineLanes == 0 && ExamineLanes <= 8);
+        const auto radiusSquared = hs::Set(d, m_radiusSquared);
+        const auto limit = hs::Set(d, static_cast<double>(m_stepsToLimit));
+        const auto one = hs::Set(d, 1.0);
+        const bool levelsOnly = !m_levels.empty();
         std::uint64_t done = 0;
-        static_assert(LaneCount <= 64 && Lanes <= 8);
-        for (std::size_t v = 0; v < VectorsInFlight; ++v) {
-            const auto zr = hn::Load(d, m_zr + v * Lanes);
-            const auto zi = hn::Load(d, m_zi + v * Lanes);
-            const auto x2 = hn::Mul(zr, zr);
-            const auto m = hn::Add(x2, hn::Mul(zi, zi));
-            hn::Store(x2, d, m_x2 + v * Lanes);
-            hn::Store(m, d, m_m + v * Lanes);
-            const auto inside = hn::And(hn::Lt(m, radiusSquared), hn::Lt(hn::Load(d, m_count + v * Lanes), limit));
+        decided = 0;
+        for (std::size_t i = 0; i < LaneCount; i += ExamineLanes) {
+            const auto zr = hs::Load(d, m_zr + i);
+            const auto zi = hs::Load(d, m_zi + i);
+            const auto count = hs::Load(d, m_count + i);
+            const auto x2 = hs::Mul(zr, zr);
+            const auto m = hs::Add(x2, hs::Mul(zi, zi));
+            hs::Store(x2, d, m_x2 + i);
+            hs::Store(m, d, m_m + i);
+            const auto running = hs::And(hs::Lt(m, radiusSquared), hs::Lt(count, limit));
             std::uint8_t bits[8] = {};
-            hn::StoreMaskBits(d, inside, bits);
-            done |= std::uint64_t{static_cast<std::uint8_t>(~bits[0]) & ((1u << Lanes) - 1u)} << (v * Lanes);
+            hs::StoreMaskBits(d, hs::Not(running), bits);
+            done |= std::uint64_t{bits[0]} << i;
+            if (levelsOnly) {
+                // The scalar counter starts at 1 and counts every iteration.
+                hs::Mask<decltype(d)> decidedLanes;
+                const auto levels = m_bounds.Levels(d, x2, m, hs::Add(count, one), decidedLanes);
+                const hs::Rebind<std::int32_t, decltype(d)> d32;
+                const hs::Rebind<std::uint8_t, decltype(d)> d8;
+                hs::StoreU(hs::DemoteTo(d8, hs::DemoteTo(d32, levels)), d8, m_levelBytes + i);
+                std::uint8_t decidedBits[8] = {};
+                hs::StoreMaskBits(d, decidedLanes, decidedBits);
+                decided |= std::uint64_t{decidedBits[0]} << i;
+            }
         }
         return done;
     }
@@ -260,19 +332,22 @@ private:
     const double m_radiusSquared;
     const std::int64_t m_steps;
     const std::int64_t m_stepsToLimit;
+    const std::span<std::uint8_t> m_levels;
+    const VectorLevelBounds m_bounds;
 
-    alignas(64) double m_zr[LaneCount] = {};
-    alignas(64) double m_zi[LaneCount] = {};
-    alignas(64) double m_cr[LaneCount] = {};
-    alignas(64) double m_ci[LaneCount] = {};
-    alignas(64) double m_count[LaneCount] = {}; // steps done; whole numbers, exact
+    // Each source's lanes, with room for a vector's writes past the last.
+    alignas(64) double m_source[SourceCount][LaneCount + MaxVectorLanes] = {};
+    double* const m_zr = m_source[SourceZr];
+    double* const m_zi = m_source[SourceZi];
+    double* const m_cr = m_source[SourceCr];
+    double* const m_ci = m_source[SourceCi];
+    alignas(64) double m_count[LaneCount + MaxVectorLanes] = {}; // steps done; whole numbers, exact
     alignas(64) double m_earlierZr[LaneCount] = {};
     alignas(64) double m_earlierZi[LaneCount] = {};
     alignas(64) double m_x2[LaneCount] = {};
     alignas(64) double m_m[LaneCount] = {};
-    double m_real[LaneCount] = {};
-    double m_imag[LaneCount] = {};
-    PixelIndex m_pixel[LaneCount] = {};
+    std::uint8_t m_levelBytes[LaneCount] = {}; // where decided
+    PixelIndex m_pixel[LaneCount + MaxVectorLanes] = {};
 };
 
 } // namespace HWY_NAMESPACE

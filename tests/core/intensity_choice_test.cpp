@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,32 @@ TEST(LevelHistogram, FindsTheCommonLevelAndWhetherItIsNearlyAll)
     LevelHistogram tie{};
     tie[3] = tie[200] = 5;
     EXPECT_EQ(MostCommonLevel(tie).level, 3);
+}
+
+TEST(LevelHistogram, CountsRunsAndMixedBytesLikeOneByOne)
+{
+    // Runs of every length around the eight-byte words, mixed stretches, and
+    // ends that are not whole words.
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> levels;
+    for (int stretch = 0; stretch < 400; ++stretch) {
+        const auto length = static_cast<std::size_t>(random() % 40);
+        const auto level = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 255);
+        for (std::size_t i = 0; i < length; ++i)
+            levels.push_back(stretch % 3 == 0 ? static_cast<std::uint8_t>(random()) : level);
+    }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                   std::size_t{63}, levels.size()}) {
+        const std::span<const std::uint8_t> part(levels.data(), size);
+        LevelHistogram counted{};
+        counted[9] = 3; // counts add to what is there
+        CountLevels(part, counted);
+        LevelHistogram expected{};
+        expected[9] = 3;
+        for (const std::uint8_t level : part)
+            ++expected[level];
+        EXPECT_EQ(counted, expected) << size << " bytes";
+    }
 }
 
 TEST(LevelHistogram, SmallPicturesAreNotJudged)
