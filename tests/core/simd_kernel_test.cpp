@@ -8,12 +8,14 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -452,6 +454,28 @@ TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
     ASSERT_NE(fast, nullptr);
     EXPECT_EQ(fast->Target().name, targets.front().name);
     EXPECT_EQ(fast->ThreadCount(), static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+}
+
+// The work alongside a band runs once, whichever thread takes it, and its
+// error reaches the caller only once the band is whole.
+TEST(ParallelBandRenderer, RunsWorkAlongsideABandOnceAndPassesOnItsError)
+{
+    const View view = MakeView("mandelbrot defaults", 203, 32);
+    const Picture expected = ScalarPicture(view.pipeline);
+    for (const int threads : {1, 2, 3}) {
+        ParallelBandRenderer renderer(threads);
+        std::vector<std::uint8_t> levels(expected.levels.size(), 0xA5);
+        std::atomic<int> calls{0};
+        renderer.RenderBandAlongside(view.pipeline, 0, 32, levels, [&] { ++calls; });
+        EXPECT_EQ(calls, 1) << threads << " threads";
+        EXPECT_EQ(levels, expected.levels) << threads << " threads";
+
+        std::fill(levels.begin(), levels.end(), 0xA5);
+        EXPECT_THROW(renderer.RenderBandAlongside(view.pipeline, 0, 32, levels,
+                                                  [] { throw std::runtime_error("write failed"); }),
+                     std::runtime_error);
+        EXPECT_EQ(levels, expected.levels) << threads << " threads";
+    }
 }
 
 TEST(PixelQueue, HandsOutEveryPixelOnceInRuns)
