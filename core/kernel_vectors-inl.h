@@ -18,6 +18,12 @@
 
 #include <hwy/highway.h>
 
+// For the lambdas of the iteration loops, which GCC would otherwise call
+// where they are used more than once.
+#ifndef POTENTIAL_INLINE
+#define POTENTIAL_INLINE __attribute__((always_inline))
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {

@@ -119,7 +119,9 @@ private:
         hn::Vec<D> zr[Vectors];
         hn::Vec<D> zi[Vectors];
         hn::Vec<D> diff[Vectors];
-        const auto load = [&] {
+        // Every helper is inlined wherever it is used: called, it would keep
+        // the vectors in memory rather than in registers.
+        const auto load = [&]() POTENTIAL_INLINE {
 #pragma GCC unroll 16
             for (std::size_t v = 0; v < Vectors; ++v) {
                 zr[v] = hn::Load(d, m_zr + v * Lanes);
@@ -127,7 +129,7 @@ private:
                 diff[v] = hn::Load(d, m_diff + v * Lanes);
             }
         };
-        const auto store = [&] {
+        const auto store = [&]() POTENTIAL_INLINE {
 #pragma GCC unroll 16
             for (std::size_t v = 0; v < Vectors; ++v) {
                 hn::Store(zr[v], d, m_zr + v * Lanes);
@@ -140,7 +142,7 @@ private:
         // zi = (2 * zr) * zi + ci; zr = (x2 - y2) + cr; x2 = zr * zr;
         // y2 = zi * zi. x2 - y2 is formed here for the next step. Returns x2
         // and y2 for the escape test.
-        const auto advance = [&](std::size_t v) {
+        const auto advance = [&](std::size_t v) POTENTIAL_INLINE {
             const auto twiceZr = hn::Mul(two, zr[v]);
             zi[v] = hn::Add(hn::Mul(twiceZr, zi[v]), hn::Load(d, m_ci + v * Lanes));
             zr[v] = hn::Add(diff[v], hn::Load(d, m_cr + v * Lanes));
@@ -151,7 +153,7 @@ private:
         };
         // One step of every vector; true when every lane may go on
         // (m = x2 + y2 < R^2, which a NaN fails).
-        const auto stepAndTest = [&] {
+        const auto stepAndTest = [&]() POTENTIAL_INLINE {
             const auto [x2, y2] = advance(0);
             auto allInside = hn::Lt(hn::Add(x2, y2), radiusSquared);
 #pragma GCC unroll 16
@@ -161,7 +163,7 @@ private:
             }
             return hn::AllTrue(d, allInside);
         };
-        const auto stepWithoutTest = [&] {
+        const auto stepWithoutTest = [&]() POTENTIAL_INLINE {
 #pragma GCC unroll 16
             for (std::size_t v = 0; v < Vectors; ++v)
                 advance(v);

@@ -38,6 +38,10 @@ inline __m128d And(__m128d a, __m128d b) { return _mm_and_pd(a, b); }
 inline __m128d Or(__m128d a, __m128d b) { return _mm_or_pd(a, b); }
 inline bool AllTrue(Tag, __m128d mask) { return _mm_movemask_pd(mask) == 0x3; }
 inline bool AllFalse(Tag, __m128d mask) { return _mm_movemask_pd(mask) == 0; }
+inline std::size_t CountTrue(Tag, __m128d mask)
+{
+    return static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_pd(mask))));
+}
 inline __m128d IfThenElse(__m128d mask, __m128d yes, __m128d no)
 {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));

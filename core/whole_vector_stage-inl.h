@@ -57,6 +57,10 @@ constexpr std::int64_t WholeVectorSteps = 128;
 // group whose running pixels all hold at FirstLook the state they held at
 // FirstLook / 2 hands them on at once.
 constexpr std::int64_t FirstLook = 64;
+// Every FewLanesLook steps the group counts its running lanes, and hands them
+// on once no more than FewLanes of them run.
+constexpr std::int64_t FewLanesLook = 8;
+constexpr std::size_t FewLanes = LaneCount / 2;
 
 // A pixel still running after the first stage.
 struct Survivor {
@@ -272,7 +276,9 @@ private:
 
     // Runs the lanes for `steps` steps from the state in the arrays; at the
     // start every lane with a pixel runs, later the lanes inside the radius.
-    // Returns whether any lane still runs.
+    // Stops early once few lanes still run: the per-lane stage carries those
+    // on at less cost than whole vectors of mostly frozen lanes. Returns
+    // whether the lanes are to run on here.
     bool Iterate(std::int64_t steps, bool start)
     {
         const D d;
@@ -297,6 +303,7 @@ private:
                                : hn::Lt(hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v])), radiusSquared);
         }
         bool anyRunning = true;
+        bool few = false;
         for (std::int64_t step = 0; step < steps && anyRunning; ++step) {
 #pragma GCC unroll 16
             for (std::size_t v = 0; v < Vectors; ++v) {
@@ -318,6 +325,16 @@ private:
             for (std::size_t v = 1; v < Vectors; ++v)
                 any = hn::Or(any, running[v]);
             anyRunning = !hn::AllFalse(d, any);
+            if (anyRunning && step % FewLanesLook == FewLanesLook - 1) {
+                std::size_t runningLanes = 0;
+#pragma GCC unroll 16
+                for (std::size_t v = 0; v < Vectors; ++v)
+                    runningLanes += hn::CountTrue(d, running[v]);
+                if (runningLanes <= FewLanes) {
+                    few = true;
+                    break;
+                }
+            }
         }
 #pragma GCC unroll 16
         for (std::size_t v = 0; v < Vectors; ++v) {
@@ -325,7 +342,7 @@ private:
             hn::Store(zi[v], d, m_zi + v * Lanes);
             hn::Store(count[v], d, m_count + v * Lanes);
         }
-        return anyRunning;
+        return anyRunning && !few;
     }
 
     const PixelPipeline& m_pipeline;

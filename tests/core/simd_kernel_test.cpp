@@ -368,6 +368,10 @@ TEST(SimdKernel, EqualsScalarWhereOrbitsCycle)
         [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); },
         [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); },
         [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); },
+        // Periods 5 to 32, and longer ones near the cusp: skipped in the
+        // vectors rather than looked for lane by lane.
+        [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); },
+        [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); },
         [](ParameterSet&) {},
         [](ParameterSet& p) {
             SetSources(p, "r", "i", "-0.12", "0.75");
