@@ -80,10 +80,10 @@ struct CycleVerdict {
 // span between a checkpoint and the looks after it grows with the age and any
 // period is found once that span is a multiple of it. A quarter rather than
 // Brent's doubling finds an orbit that has settled sooner after it settles:
-// measured on the interior of the default view at limit 32767, with looks
-// every 16 steps, 1.22 times the steps to the first repeat against 1.51 for
-// doubling with looks every 32.
-constexpr std::int64_t SaveAgeDivisor = 4;
+// modelled on the interior of the default view at limit 32767, 1.38 times the
+// steps to the first repeat against 1.51 for doubling. The saves are vector
+// work (SaveAndFindRepeats), so saving more often costs little.
+constexpr int SaveAgeShift = 2; // a quarter
 
 class CycleChecks {
 public:
@@ -106,20 +106,36 @@ public:
         m_nextSaveStep[to] = m_nextSaveStep[from];
     }
 
-    // Bit i set where lane first + i needs a closer look: its state equals
-    // the saved one as numbers (a superset of equal bits, as no running lane
-    // holds a NaN) or it is due to be saved.
     static constexpr std::size_t LanesPerLook = hs::MaxLanes(hs::ScalableTag<double>());
 
-    unsigned LanesToLookAt(std::size_t first, const double* zr, const double* zi, std::int64_t step) const
+    // For the lanes first .. first + LanesPerLook - 1: saves the state of each
+    // one that is due to save one and does not hold its saved state, as Look
+    // would, and returns bit i where lane first + i holds a state equal to its
+    // saved one as numbers (a superset of equal bits, as no running lane
+    // holds a NaN): those need Look. startStep is the lanes' Look step minus
+    // their age.
+    unsigned SaveAndFindRepeats(std::size_t first, const double* zr, const double* zi,
+                                const std::int64_t* startStep, std::int64_t step)
     {
         const hs::ScalableTag<double> d;
         const hs::RebindToSigned<decltype(d)> di;
-        const auto equal = hs::And(hs::Eq(hs::Load(d, zr + first), hs::Load(d, m_savedZr + first)),
-                                   hs::Eq(hs::Load(d, zi + first), hs::Load(d, m_savedZi + first)));
-        const auto due = hs::RebindMask(d, hs::Not(hs::Lt(hs::Set(di, step), hs::Load(di, m_nextSaveStep + first))));
+        const auto stateZr = hs::Load(d, zr + first);
+        const auto stateZi = hs::Load(d, zi + first);
+        const auto savedZr = hs::Load(d, m_savedZr + first);
+        const auto savedZi = hs::Load(d, m_savedZi + first);
+        const auto equal = hs::And(hs::Eq(stateZr, savedZr), hs::Eq(stateZi, savedZi));
+        const auto now = hs::Set(di, step);
+        const auto nextSave = hs::Load(di, m_nextSaveStep + first);
+        const auto save = hs::AndNot(equal, hs::RebindMask(d, hs::Not(hs::Lt(now, nextSave))));
+        const auto saveI = hs::RebindMask(di, save);
+        hs::Store(hs::IfThenElse(save, stateZr, savedZr), d, m_savedZr + first);
+        hs::Store(hs::IfThenElse(save, stateZi, savedZi), d, m_savedZi + first);
+        hs::Store(hs::IfThenElse(saveI, now, hs::Load(di, m_savedStep + first)), di, m_savedStep + first);
+        const auto age = hs::Sub(now, hs::LoadU(di, startStep + first));
+        const auto next = hs::Add(now, hs::Max(hs::Set(di, CycleCheckInterval), hs::ShiftRight<SaveAgeShift>(age)));
+        hs::Store(hs::IfThenElse(saveI, next, nextSave), di, m_nextSaveStep + first);
         std::uint8_t bits[8] = {};
-        hs::StoreMaskBits(d, hs::Or(equal, due), bits);
+        hs::StoreMaskBits(d, equal, bits);
         return bits[0];
     }
 
@@ -150,7 +166,7 @@ public:
             m_savedZr[lane] = orbit.zr;
             m_savedZi[lane] = orbit.zi;
             m_savedStep[lane] = step;
-            m_nextSaveStep[lane] = step + std::max(CycleCheckInterval, age / SaveAgeDivisor);
+            m_nextSaveStep[lane] = step + std::max(CycleCheckInterval, age >> SaveAgeShift);
         }
         return {};
     }
@@ -158,7 +174,7 @@ public:
 private:
     alignas(64) double m_savedZr[LaneCount] = {};
     alignas(64) double m_savedZi[LaneCount] = {};
-    std::int64_t m_savedStep[LaneCount] = {};
+    alignas(64) std::int64_t m_savedStep[LaneCount] = {};
     alignas(64) std::int64_t m_nextSaveStep[LaneCount] = {};
 };
 

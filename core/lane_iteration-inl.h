@@ -281,14 +281,15 @@ private:
         return needed;
     }
 
-    // Looks at every lane that may have come back to a saved state or is due
-    // to save one (see CycleChecks).
+    // Saves the lanes' checkpoints that are due and looks at every lane that
+    // may have come back to its saved state (see CycleChecks).
     void FindCycles(std::size_t vectors, std::int64_t step)
     {
         constexpr std::size_t LanesPerLook = CycleChecks::LanesPerLook;
         static_assert(LaneCount % LanesPerLook == 0);
         for (std::size_t first = 0; first < vectors * Lanes; first += LanesPerLook) {
-            for (unsigned lanes = m_cycles.LanesToLookAt(first, m_zr, m_zi, step); lanes != 0; lanes &= lanes - 1u) {
+            for (unsigned lanes = m_cycles.SaveAndFindRepeats(first, m_zr, m_zi, m_startStep, step); lanes != 0;
+                 lanes &= lanes - 1u) {
                 const std::size_t lane = first + static_cast<std::size_t>(std::countr_zero(lanes));
                 if (LookForCycle(lane, step) == CycleVerdict::Kind::Ended)
                     Refill(lane, step);
