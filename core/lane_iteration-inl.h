@@ -65,7 +65,8 @@ public:
           m_cursor(work.queue, work.pipeline.plane, work.firstRow),
           m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit,
                        m_levelsOnly ? work.outputs.levels : std::span<std::uint8_t>()),
-          m_shades(work.outputs.levels, work.pipeline.intensity)
+          m_shades(work.outputs.levels, work.pipeline.intensity),
+          m_levelBounds(work.pipeline.intensity)
     {
     }
 
@@ -214,27 +215,56 @@ private:
     void Settle(std::size_t vectors, std::int64_t step)
     {
         const bool limitReached = step >= m_stopStep;
-        const D d;
-        const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        // Highway's own vectors, which the level bounds take: as wide as the
+        // iteration's on every target.
+        const hs::ScalableTag<double> d;
+        const hs::RebindToSigned<decltype(d)> di;
+        static_assert(hs::MaxLanes(hs::ScalableTag<double>()) == Lanes && Lanes <= 8);
+        const auto radiusSquared = hs::Set(d, m_radiusSquared);
+        const auto counterBase = hs::Set(di, step + 1);
         for (std::size_t v = 0; v < vectors; ++v) {
-            const double* zr = m_zr + v * Lanes;
-            const double* zi = m_zi + v * Lanes;
-            const auto x2 = hn::Mul(hn::Load(d, zr), hn::Load(d, zr));
-            const auto m = hn::Add(x2, hn::Mul(hn::Load(d, zi), hn::Load(d, zi)));
+            const std::size_t first = v * Lanes;
+            const auto zr = hs::Load(d, m_zr + first);
+            const auto zi = hs::Load(d, m_zi + first);
+            // The same products and sum as the vector step, so the same doubles.
+            const auto x2 = hs::Mul(zr, zr);
+            const auto m = hs::Add(x2, hs::Mul(zi, zi));
             std::uint8_t insideBits[8] = {};
-            hn::StoreMaskBits(d, hn::Lt(m, radiusSquared), insideBits);
+            hs::StoreMaskBits(d, hs::Lt(m, radiusSquared), insideBits);
             unsigned leaving = ~unsigned{insideBits[0]} & ((1u << Lanes) - 1u);
             if (limitReached) {
                 for (std::size_t i = 0; i < Lanes; ++i)
-                    leaving |= m_limitStep[v * Lanes + i] <= step ? 1u << i : 0u;
+                    leaving |= m_limitStep[first + i] <= step ? 1u << i : 0u;
+            }
+            if (leaving == 0)
+                continue;
+            alignas(64) double laneX2[8];
+            alignas(64) double laneM[8];
+            hs::Store(x2, d, laneX2);
+            hs::Store(m, d, laneM);
+            unsigned decided = 0;
+            std::uint8_t levels[8] = {};
+            if (m_levelsOnly) {
+                // The scalar counter: one more than the steps since the start.
+                const auto n = hs::ConvertTo(d, hs::Sub(counterBase, hs::LoadU(di, m_startStep + first)));
+                hs::Mask<decltype(d)> decidedLanes;
+                const hs::Rebind<std::int32_t, decltype(d)> d32;
+                const hs::Rebind<std::uint8_t, decltype(d)> d8;
+                hs::StoreU(hs::DemoteTo(d8, hs::DemoteTo(d32, m_levelBounds.Levels(d, x2, m, n, decidedLanes))), d8,
+                           levels);
+                std::uint8_t decidedBits[8] = {};
+                hs::StoreMaskBits(d, decidedLanes, decidedBits);
+                decided = decidedBits[0];
             }
             for (; leaving != 0; leaving &= leaving - 1u) {
-                const std::size_t lane = v * Lanes + static_cast<std::size_t>(std::countr_zero(leaving));
+                const auto i = static_cast<std::size_t>(std::countr_zero(leaving));
+                const std::size_t lane = first + i;
                 if (m_pixel[lane] < 0)
                     continue;
-                // The same products and sum as the vector step, so the same doubles.
-                const double laneX2 = m_zr[lane] * m_zr[lane];
-                Finish(lane, laneX2, laneX2 + m_zi[lane] * m_zi[lane], step);
+                if ((decided >> i) & 1u)
+                    FinishWithLevel(lane, levels[i]);
+                else
+                    Finish(lane, laneX2[i], laneM[i], step);
                 Refill(lane, step);
             }
         }
@@ -320,6 +350,14 @@ private:
             break;
         }
         return verdict.kind;
+    }
+
+    // Finishes a lane whose level is known already.
+    void FinishWithLevel(std::size_t lane, std::uint8_t level)
+    {
+        m_outputs.levels[static_cast<std::size_t>(m_pixel[lane])] = level;
+        m_pixel[lane] = -1;
+        --m_activeLanes;
     }
 
     void Finish(std::size_t lane, double x2, double m, std::int64_t step)
@@ -463,6 +501,7 @@ private:
     bool m_escapeLasts[LaneCount] = {};       // see SetEscapeLasts
     CycleChecks m_cycles;
     ShadeQueue m_shades;
+    const VectorLevelBounds m_levelBounds;
 };
 
 } // namespace HWY_NAMESPACE
