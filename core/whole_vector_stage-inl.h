@@ -46,16 +46,17 @@ namespace HWY_NAMESPACE {
 
 // Steps a group of whole vectors runs at most before its pixels still running
 // move to the per-lane stage: long enough that most pixels outside the set
-// leave, short enough that one slow pixel does not hold up its neighbours
-// for long, and that orbits which cycle meet the cycle checks soon. Measured
-// on one core against 32, 64, 256, 512 and 1024 on the default view (limits
-// 96 and 32767), a Julia set and a boundary zoom, 128 was best or within the
-// noise of the best on each.
-constexpr std::int64_t WholeVectorSteps = 128;
+// leave, short enough that orbits which cycle meet the cycle checks soon. A
+// group whose lanes are mostly done hands on the rest earlier (FewLanes), so
+// one slow pixel does not hold up its neighbours. Measured on the default
+// view (limits 96 and 32767), a Julia set, a boundary zoom and a view inside
+// the set against 128 and 512, 256 was best on the first four; 512 made the
+// view inside the set 30 % slower.
+constexpr std::int64_t WholeVectorSteps = 256;
 // Orbits inside the set that settle on a short cycle do so within a few dozen
 // steps, and the per-lane stage ends them early at its next cycle check: a
 // group whose running pixels all hold at FirstLook the state they held at
-// FirstLook / 2 hands them on at once.
+// FirstLook / 2 hands them on at once, and so at every doubling after.
 constexpr std::int64_t FirstLook = 64;
 // Every FewLanesLook steps the group counts its running lanes, and hands them
 // on once no more than FewLanes of them run.
@@ -106,19 +107,21 @@ public:
         const std::size_t filled = Load(cursor);
         if (filled == 0)
             return 0;
-        const std::int64_t halfLook = std::min(m_steps, FirstLook / 2);
-        const std::int64_t firstLook = std::min(m_steps, FirstLook);
-        std::int64_t earlierSteps = 0;
-        if (Iterate(halfLook, true) && halfLook < m_steps) {
+        // Looks at FirstLook / 2, FirstLook, 2 FirstLook and so on: a
+        // checkpoint at each, and from the second on, the pixels still
+        // running go on at once where all of them are back at the last one.
+        std::int64_t steps = std::min(m_steps, FirstLook / 2);
+        std::int64_t checkpoint = -1; // none yet
+        bool goOn = Iterate(steps, true);
+        while (goOn && steps < m_steps) {
+            if (checkpoint >= 0 && AllRepeat())
+                break;
             std::copy_n(m_zr, LaneCount, m_earlierZr);
             std::copy_n(m_zi, LaneCount, m_earlierZi);
-            earlierSteps = firstLook - halfLook;
-            if (Iterate(firstLook - halfLook, false) && firstLook < m_steps && !AllRepeat()) {
-                std::copy_n(m_zr, LaneCount, m_earlierZr);
-                std::copy_n(m_zi, LaneCount, m_earlierZi);
-                earlierSteps = m_steps - firstLook;
-                Iterate(m_steps - firstLook, false);
-            }
+            checkpoint = steps;
+            const std::int64_t next = std::min(m_steps, 2 * steps);
+            goOn = Iterate(next - steps, false);
+            steps = next;
         }
         const std::uint64_t filledLanes = filled == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << filled) - 1u;
         std::uint64_t decided = 0;
@@ -143,15 +146,20 @@ public:
         std::size_t count = 0;
         for (std::uint64_t lanes = filledLanes & ~done; lanes != 0; lanes &= lanes - 1u) {
             const auto lane = static_cast<std::size_t>(std::countr_zero(lanes));
+            // A running lane has run every step, perhaps fewer than planned
+            // where few lanes were left: the checkpoint is that many steps
+            // back from its count.
+            const auto laneSteps = static_cast<std::int64_t>(m_count[lane]);
+            const bool checked = checkpoint >= 0;
             survivors[count++] = {m_pixel[lane],
                                   m_zr[lane],
                                   m_zi[lane],
                                   m_cr[lane],
                                   m_ci[lane],
-                                  static_cast<std::int64_t>(m_count[lane]),
-                                  m_earlierZr[lane],
-                                  m_earlierZi[lane],
-                                  earlierSteps};
+                                  laneSteps,
+                                  checked ? m_earlierZr[lane] : m_zr[lane],
+                                  checked ? m_earlierZi[lane] : m_zi[lane],
+                                  checked ? laneSteps - checkpoint : 0};
         }
         return count;
     }

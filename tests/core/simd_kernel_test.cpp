@@ -372,6 +372,13 @@ TEST(SimdKernel, EqualsScalarWhereOrbitsCycle)
         // vectors rather than looked for lane by lane.
         [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); },
         [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); },
+        // Most pixels leave within a few steps and the rest settle on a
+        // period of 5, so groups hand on their last pixels early, between
+        // two of their looks.
+        [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-0.5", "0.56");
+            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+        },
         [](ParameterSet&) {},
         [](ParameterSet& p) {
             SetSources(p, "r", "i", "-0.12", "0.75");
