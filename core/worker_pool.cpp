@@ -1,36 +1,6 @@
 #include "worker_pool.h"
 
-#include <chrono>
-
 namespace potential {
-
-namespace {
-
-// How long a thread that waits for the others looks before it sleeps. Tasks
-// follow each other closely (a band of a picture every millisecond or so),
-// and waking a sleeping thread takes the system, on a virtual machine the
-// host too, longer than that would cost.
-constexpr auto SpinTime = std::chrono::microseconds(200);
-
-// Whether done() came true within SpinTime.
-template <class Done>
-bool SpinUntil(Done done)
-{
-    const auto end = std::chrono::steady_clock::now() + SpinTime;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (done())
-                return true;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-    }
-}
-
-} // namespace
 
 WorkerPool::WorkerPool(int helperCount)
 {
@@ -77,13 +47,8 @@ void WorkerPool::RunOnAll(void (*task)(void*), void* context)
     }
     m_started.notify_all();
     task(context);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_taskOpen = false;
-    }
-    if (SpinUntil([this] { return m_helpersInTask.load(std::memory_order_acquire) == 0; }))
-        return;
     std::unique_lock lock(m_mutex);
+    m_taskOpen = false;
     m_finished.wait(lock, [this] { return m_helpersInTask == 0; });
 }
 
@@ -92,9 +57,6 @@ void WorkerPool::HelperLoop()
     std::uint64_t seen = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        lock.unlock();
-        SpinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; });
-        lock.lock();
         m_started.wait(lock, [&] { return m_quitting || m_generation != seen; });
         if (m_quitting)
             return;

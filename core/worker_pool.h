@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -40,11 +39,9 @@ private:
     std::condition_variable m_finished;
     void (*m_task)(void*) = nullptr;
     void* m_context = nullptr;
-    // Written under the mutex; read without it too, by threads spinning
-    // before they sleep.
-    std::atomic<std::uint64_t> m_generation{0}; // counts the tasks handed out
-    bool m_taskOpen = false;                    // the caller is still running the task
-    std::atomic<int> m_helpersInTask{0};
+    std::uint64_t m_generation = 0; // counts the tasks handed out
+    bool m_taskOpen = false;        // the caller is still running the task
+    int m_helpersInTask = 0;
     bool m_quitting = false;
     std::vector<std::thread> m_helpers;
 };
