@@ -206,6 +206,17 @@ private:
             inside = stepAndTest();
         }
         store();
+        // Which lanes are inside the radius now, for Settle: every lane where
+        // every test passed, else the test again from the registers.
+#pragma GCC unroll 16
+        for (std::size_t v = 0; v < Vectors; ++v) {
+            std::uint8_t bits[8] = {AllLanes};
+            if (!inside) {
+                const auto m = hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
+                hn::StoreMaskBits(d, hn::Lt(m, radiusSquared), bits);
+            }
+            m_insideLanes[v] = bits[0];
+        }
         return step;
     }
 
@@ -220,24 +231,21 @@ private:
         const hs::ScalableTag<double> d;
         const hs::RebindToSigned<decltype(d)> di;
         static_assert(hs::MaxLanes(hs::ScalableTag<double>()) == Lanes && Lanes <= 8);
-        const auto radiusSquared = hs::Set(d, m_radiusSquared);
         const auto counterBase = hs::Set(di, step + 1);
         for (std::size_t v = 0; v < vectors; ++v) {
             const std::size_t first = v * Lanes;
-            const auto zr = hs::Load(d, m_zr + first);
-            const auto zi = hs::Load(d, m_zi + first);
-            // The same products and sum as the vector step, so the same doubles.
-            const auto x2 = hs::Mul(zr, zr);
-            const auto m = hs::Add(x2, hs::Mul(zi, zi));
-            std::uint8_t insideBits[8] = {};
-            hs::StoreMaskBits(d, hs::Lt(m, radiusSquared), insideBits);
-            unsigned leaving = ~unsigned{insideBits[0]} & ((1u << Lanes) - 1u);
+            unsigned leaving = ~unsigned{m_insideLanes[v]} & AllLanes;
             if (limitReached) {
                 for (std::size_t i = 0; i < Lanes; ++i)
                     leaving |= m_limitStep[first + i] <= step ? 1u << i : 0u;
             }
             if (leaving == 0)
                 continue;
+            const auto zr = hs::Load(d, m_zr + first);
+            const auto zi = hs::Load(d, m_zi + first);
+            // The same products and sum as the vector step, so the same doubles.
+            const auto x2 = hs::Mul(zr, zr);
+            const auto m = hs::Add(x2, hs::Mul(zi, zi));
             alignas(64) double laneX2[8];
             alignas(64) double laneM[8];
             hs::Store(x2, d, laneX2);
@@ -486,6 +494,10 @@ private:
     // The earliest step at which some lane may meet its limit.
     std::int64_t m_stopStep = NoLimit;
     bool m_newPixels = false; // since the vectors last ran
+    // Bit i of entry v where lane v * Lanes + i was inside the radius when
+    // the vectors last stopped.
+    std::uint8_t m_insideLanes[VectorsInFlight] = {};
+    static constexpr std::uint8_t AllLanes = static_cast<std::uint8_t>((1u << Lanes) - 1u);
     std::size_t m_activeLanes = 0;
     std::size_t m_lanesWithoutLastingEscape = LaneCount;
 
