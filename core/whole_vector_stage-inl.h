@@ -55,8 +55,9 @@ namespace HWY_NAMESPACE {
 constexpr std::int64_t WholeVectorSteps = 256;
 // Orbits inside the set that settle on a short cycle do so within a few dozen
 // steps, and the per-lane stage ends them early at its next cycle check: a
-// group whose running pixels all hold at FirstLook the state they held at
-// FirstLook / 2 hands them on at once, and so at every doubling after.
+// group where at least half the running pixels hold at FirstLook the state
+// they held at FirstLook / 2 hands them all on at once, and so at every
+// doubling after.
 constexpr std::int64_t FirstLook = 64;
 // Every FewLanesLook steps the group counts its running lanes, and hands them
 // on once no more than FewLanes of them run.
@@ -114,7 +115,7 @@ public:
         std::int64_t checkpoint = -1; // none yet
         bool goOn = Iterate(steps, true);
         while (goOn && steps < m_steps) {
-            if (checkpoint >= 0 && AllRepeat())
+            if (checkpoint >= 0 && MostRepeat())
                 break;
             std::copy_n(m_zr, LaneCount, m_earlierZr);
             std::copy_n(m_zi, LaneCount, m_earlierZi);
@@ -270,16 +271,21 @@ private:
         return done;
     }
 
-    // Whether every running lane holds the state it held earlier (equal as
-    // numbers is enough for a hint: the cycle checks compare bits).
-    bool AllRepeat() const
+    // Whether at least half the running lanes hold the state they held at
+    // the checkpoint (equal as numbers is enough for a hint: the cycle checks
+    // compare bits). The per-lane stage ends those at once and carries the
+    // others on as well as this stage would.
+    bool MostRepeat() const
     {
+        std::size_t running = 0;
+        std::size_t repeating = 0;
         for (std::size_t lane = 0; lane < LaneCount; ++lane) {
-            const bool running = m_zr[lane] * m_zr[lane] + m_zi[lane] * m_zi[lane] < m_radiusSquared;
-            if (running && (m_zr[lane] != m_earlierZr[lane] || m_zi[lane] != m_earlierZi[lane]))
-                return false;
+            if (m_zr[lane] * m_zr[lane] + m_zi[lane] * m_zi[lane] < m_radiusSquared) {
+                ++running;
+                repeating += m_zr[lane] == m_earlierZr[lane] && m_zi[lane] == m_earlierZi[lane] ? 1 : 0;
+            }
         }
-        return true;
+        return 2 * repeating >= running;
     }
 
     // Runs the lanes for `steps` steps from the state in the arrays; at the
