@@ -8,12 +8,12 @@
 
 namespace potential::picture {
 
-// Computes the picture one band of BandRows rows at a time, as the dialog's
-// render pass does, and hands every band to the PNG while the next one is
-// computed: row 0 (the Bottom edge) first, so the file's rows are the
-// canvas's rows. Memory is two bands. Reports the rows written after every
-// band, on the calling thread; stops at the first write failure and returns
-// false.
+// Computes the picture one band of rows at a time (32 to 128 rows, a
+// multiple of the dialog's band, at most a megabyte of levels), and hands
+// every band to the PNG while the next one is computed: row 0 (the Bottom
+// edge) first, so the file's rows are the canvas's rows. Memory is two bands.
+// Reports the rows written after every band, on the calling thread; stops at
+// the first write failure and returns false.
 bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone);
 

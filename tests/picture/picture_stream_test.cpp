@@ -74,13 +74,14 @@ Streamed Stream(int fd, const PixelPipeline& pipeline, BandRenderer& renderer)
 TEST(PictureStreamTest, EveryRowReachesTheFileInOrder)
 {
     constexpr int Width = 301;
-    constexpr int Height = 100;
+    constexpr int Height = 300;
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::tmpfile(), &std::fclose);
     ASSERT_TRUE(file);
     NoiseRenderer renderer;
     const Streamed streamed = Stream(fileno(file.get()), Canvas(Width, Height), renderer);
     ASSERT_TRUE(streamed.written) << streamed.error;
-    EXPECT_EQ(streamed.progress, (std::vector<long long>{32, 64, 96, 100}));
+    // Narrow rows come 128 to a band.
+    EXPECT_EQ(streamed.progress, (std::vector<long long>{128, 256, 300}));
 
     std::string bytes;
     ASSERT_EQ(::lseek(fileno(file.get()), 0, SEEK_SET), 0);
@@ -97,14 +98,15 @@ TEST(PictureStreamTest, EveryRowReachesTheFileInOrder)
     }
 }
 
-// The first band alone overflows the output buffer, so its write fails; the
-// stream may have computed the next band meanwhile, never more.
+// The first band alone is more than the writer compresses at a time (a
+// quarter of a megabyte) and overflows its output buffer, so its write fails;
+// the stream may have computed the next band meanwhile, never more.
 TEST(PictureStreamTest, StopsOneBandAfterAFailedWrite)
 {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     NoiseRenderer renderer;
-    const Streamed streamed = Stream(fd, Canvas(4096, 320), renderer);
+    const Streamed streamed = Stream(fd, Canvas(9000, 320), renderer);
     ::close(fd);
     EXPECT_FALSE(streamed.written);
     EXPECT_EQ(streamed.error, "No space left on device");
