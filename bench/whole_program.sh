@@ -61,9 +61,15 @@ cases | grep -e "${CASES:-.}" | while read -r name options; do
     : >"$folder/b"
     run=0
     while [ "$run" -lt "$runs" ]; do
-        # shellcheck disable=SC2086 # the options are words
+        # Each pair starts with the other program in turn: the one that runs
+        # first in a pair was measured a few per cent faster.
+        if [ -n "$baseline" ] && [ $((run % 2)) -eq 1 ]; then
+            # shellcheck disable=SC2086 # the options are words
+            seconds "$baseline" $options >>"$folder/b"
+        fi
+        # shellcheck disable=SC2086
         seconds "$program" $options >>"$folder/a"
-        if [ -n "$baseline" ]; then
+        if [ -n "$baseline" ] && [ $((run % 2)) -eq 0 ]; then
             # shellcheck disable=SC2086
             seconds "$baseline" $options >>"$folder/b"
         fi
