@@ -1,11 +1,14 @@
 #include "picture/png_row_writer.h"
 
+#include "picture/deflate_blocks.h"
 #include "picture/descriptor_write.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -15,13 +18,58 @@ namespace {
 // Large enough that a 30000-pixel-wide picture costs a handful of writes a row.
 constexpr std::size_t OutputBufferBytes = 64 * 1024;
 
-// Encoding runs beside the computation and must stay well below it. For the
-// default 8000 x 8000 picture libpng's default (every filter tried on every
-// row, zlib level 6) took 0.77 s of CPU; the Sub filter alone at level 4 took
-// 0.24 s for a file 9 % larger (18 % for a deep zoom, 15 % for a Julia set),
-// where no filter at level 6 took 0.26 s but made files up to 27 % larger.
-constexpr int RowFilter = PNG_FILTER_SUB;
+// Encoding shares the cores with the computation and must stay well below
+// it. Every row takes the Sub filter, and the rows are compressed by
+// libdeflate at level 4: for the default 8000 x 8000 picture that took 0.21 s
+// of CPU, joining the pieces included, where zlib's level 4 took 0.29 s, for
+// a file 0.2 % larger. (libpng's default, every filter tried on every row at
+// zlib level 6, took 0.77 s for a file 9 % smaller; no filter at level 6 made
+// files up to 27 % larger.)
 constexpr int CompressionLevel = 4;
+constexpr std::uint8_t SubFilter = 1;
+
+// Filtered rows compressed as one piece. Each piece is compressed on its own,
+// so its first row finds no match in the piece before; a quarter of a
+// megabyte is 32 rows of an 8000-pixel picture, and costs its size well
+// under 1 %.
+constexpr std::size_t PieceBytes = 256 * 1024;
+
+// The zlib stream around the pieces: deflate with a 32 KiB window, no
+// dictionary, the level hint "fast"; the two bytes are a multiple of 31.
+constexpr std::uint8_t ZlibHeader[] = {0x78, 0x5E};
+// After a piece that is not the last: an empty stored block (3 zero bits of
+// header, zero bits to the byte, then LEN 0 and NLEN 0xFFFF), as a zlib sync
+// flush writes, so the next piece starts on a byte.
+constexpr std::uint8_t EmptyStoredBlockLengths[] = {0x00, 0x00, 0xFF, 0xFF};
+constexpr std::size_t EmptyStoredBlockHeaderBits = 3;
+
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The Sub filter: each byte less the byte one pixel to its left, 0 left of
+// the first pixel; wrapping, as PNG defines it.
+void SubFilterRow(const std::uint8_t* row, std::size_t length, std::size_t pixelBytes, std::uint8_t* out)
+{
+    std::size_t i = 0;
+    for (; i < pixelBytes && i < length; ++i)
+        out[i] = row[i];
+    for (; i + sizeof(Bytes16) <= length; i += sizeof(Bytes16)) {
+        Bytes16 here;
+        Bytes16 left;
+        std::memcpy(&here, row + i, sizeof here);
+        std::memcpy(&left, row + i - pixelBytes, sizeof left);
+        here -= left;
+        std::memcpy(out + i, &here, sizeof here);
+    }
+    for (; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - row[i - pixelBytes]);
+}
+
+void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 } // namespace
 
 PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_texts(std::move(texts))
@@ -35,13 +83,17 @@ PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_tex
         m_pngTexts.push_back(chunk);
     }
     m_buffer.reserve(OutputBufferBytes);
+    m_compressor = libdeflate_alloc_compressor(CompressionLevel);
+    if (!m_compressor) {
+        Fail("libdeflate could not be set up");
+        return;
+    }
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError,
                                     &PngRowWriter::OnWarning);
     if (m_png)
         m_info = png_create_info_struct(m_png);
     if (!m_png || !m_info) {
-        m_pngFailed = true;
-        std::strncpy(m_pngMessage.data(), "libpng could not be set up", m_pngMessage.size() - 1);
+        Fail("libpng could not be set up");
         return;
     }
     png_set_write_fn(m_png, this, &PngRowWriter::WriteData, &PngRowWriter::FlushData);
@@ -51,6 +103,7 @@ PngRowWriter::~PngRowWriter()
 {
     if (m_png)
         png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
+    libdeflate_free_compressor(m_compressor);
 }
 
 bool PngRowWriter::Start(int width, int height, PngPixelFormat format)
@@ -58,6 +111,7 @@ bool PngRowWriter::Start(int width, int height, PngPixelFormat format)
     if (Failed())
         return false;
     const int colourType = format == PngPixelFormat::Grey8 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA;
+    m_pixelBytes = format == PngPixelFormat::Grey8 ? 1 : 4;
     return WriteHeader(width, height, colourType) && !Failed();
 }
 
@@ -75,17 +129,83 @@ bool PngRowWriter::WriteRow(const std::uint8_t* row)
 {
     if (Failed())
         return false;
-    return WriteOneRow(row) && !Failed();
+    if (m_rowsLeft <= 0) {
+        Fail("more rows than the picture has");
+        return false;
+    }
+    const std::size_t filteredRowBytes = m_rowBytes + 1;
+    if (!m_filtered.empty() && m_filtered.size() + filteredRowBytes > PieceBytes && !CompressPiece(false))
+        return false;
+    const std::size_t start = m_filtered.size();
+    m_filtered.resize(start + filteredRowBytes);
+    m_filtered[start] = SubFilter;
+    SubFilterRow(row, m_rowBytes, m_pixelBytes, m_filtered.data() + start + 1);
+    --m_rowsLeft;
+    return true;
 }
 
 bool PngRowWriter::Finish()
 {
     if (Failed())
         return false;
-    if (!WriteEnd())
+    if (m_rowsLeft != 0 || m_filtered.empty()) {
+        Fail("fewer rows than the picture has");
+        return false;
+    }
+    if (!CompressPiece(true) || !WriteChunk("IEND", nullptr, 0))
         return false;
     FlushBuffer();
     return !Failed();
+}
+
+bool PngRowWriter::CompressPiece(bool last)
+{
+    const std::size_t bound = libdeflate_deflate_compress_bound(m_compressor, m_filtered.size());
+    const std::size_t start = m_streamStarted ? 0 : sizeof ZlibHeader;
+    // Room for the header, the piece, the byte the stored block's header
+    // may add, and its lengths or the checksum.
+    m_compressed.resize(start + bound + 1 + sizeof EmptyStoredBlockLengths);
+    std::copy_n(ZlibHeader, start, m_compressed.begin());
+    m_streamStarted = true;
+    std::uint8_t* const piece = m_compressed.data() + start;
+    const std::size_t size =
+        libdeflate_deflate_compress(m_compressor, m_filtered.data(), m_filtered.size(), piece, bound);
+    if (size == 0) {
+        Fail("libdeflate could not compress the image data");
+        return false;
+    }
+    m_checksum = libdeflate_adler32(m_checksum, m_filtered.data(), m_filtered.size());
+    m_filtered.clear();
+    std::size_t pieceBytes = size;
+    if (!last) {
+        // libdeflate marks its last block final, and a stream has one final
+        // block, at its end: the mark comes off, and the empty stored block
+        // follows the piece's last code.
+        const std::optional<DeflateLayout> layout = ScanDeflateBlocks({piece, size});
+        if (!layout || layout->endBit > std::uint64_t{size} * 8) {
+            Fail("the compressed image data could not be joined");
+            return false;
+        }
+        piece[layout->lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (layout->lastBlockBit % 8)));
+        const std::uint64_t end = layout->endBit;
+        const auto endByte = static_cast<std::size_t>(end / 8);
+        if (end % 8 != 0)
+            piece[endByte] &= static_cast<std::uint8_t>((1u << (end % 8)) - 1u);
+        const auto headerEnd = static_cast<std::size_t>((end + EmptyStoredBlockHeaderBits + 7) / 8);
+        std::fill(piece + (end % 8 != 0 ? endByte + 1 : endByte), piece + headerEnd, std::uint8_t{0});
+        std::copy_n(EmptyStoredBlockLengths, sizeof EmptyStoredBlockLengths, piece + headerEnd);
+        pieceBytes = headerEnd + sizeof EmptyStoredBlockLengths;
+    }
+    m_compressed.resize(start + pieceBytes);
+    if (last)
+        AppendBigEndian(m_compressed, m_checksum);
+    return WriteChunk("IDAT", m_compressed.data(), m_compressed.size());
+}
+
+void PngRowWriter::Fail(const char* message)
+{
+    m_pngFailed = true;
+    std::strncpy(m_pngMessage.data(), message, m_pngMessage.size() - 1);
 }
 
 std::string PngRowWriter::Error() const
@@ -107,26 +227,19 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
         png_set_PLTE(m_png, m_info, m_palette.data(), static_cast<int>(m_palette.size()));
     if (!m_pngTexts.empty())
         png_set_text(m_png, m_info, m_pngTexts.data(), static_cast<int>(m_pngTexts.size()));
-    png_set_filter(m_png, PNG_FILTER_TYPE_BASE, RowFilter);
-    png_set_compression_level(m_png, CompressionLevel);
     png_write_info(m_png, m_info);
+    m_rowBytes = static_cast<std::size_t>(width) * m_pixelBytes;
+    m_rowsLeft = height;
+    m_filtered.reserve(PieceBytes + m_rowBytes + 1);
     return true;
 }
 
-bool PngRowWriter::WriteOneRow(const std::uint8_t* row)
+bool PngRowWriter::WriteChunk(const char* name, const std::uint8_t* data, std::size_t length)
 {
     if (setjmp(png_jmpbuf(m_png)))
         return false;
-    png_write_row(m_png, row);
-    return true;
-}
-
-bool PngRowWriter::WriteEnd()
-{
-    if (setjmp(png_jmpbuf(m_png)))
-        return false;
-    png_write_end(m_png, nullptr);
-    return true;
+    png_write_chunk(m_png, reinterpret_cast<png_const_bytep>(name), data, length);
+    return !Failed();
 }
 
 void PngRowWriter::FlushBuffer()

@@ -4,6 +4,7 @@
 #include "picture/png_text.h"
 #include "picture/row_sink.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <array>
@@ -20,9 +21,11 @@ enum class PngPixelFormat {
 };
 
 // Streams a non-interlaced 8-bit PNG to a file descriptor one row at a time,
-// so memory stays proportional to the width. Write errors do not stop
-// libpng in mid-call: the first one is kept, later output is dropped, and
-// every call after it reports failure; Error() then tells what happened.
+// so memory stays proportional to the width. libpng writes the chunks; the
+// image data is compressed here, piece by piece, by libdeflate (see
+// png_row_writer.cpp). Write errors do not stop libpng in mid-call: the first
+// one is kept, later output is dropped, and every call after it reports
+// failure; Error() then tells what happened.
 class PngRowWriter final : public RowSink {
 public:
     // The texts go into text chunks in front of the image data.
@@ -54,9 +57,12 @@ private:
     // The libpng calls: each sets its own jump point and holds no object
     // with a destructor, so libpng's longjmp skips nothing.
     bool WriteHeader(int width, int height, int colourType);
-    bool WriteOneRow(const std::uint8_t* row);
-    bool WriteEnd();
+    bool WriteChunk(const char* name, const std::uint8_t* data, std::size_t length);
 
+    // Compresses the filtered rows kept so far into the image data and
+    // writes it out; the last piece ends the compressed stream.
+    bool CompressPiece(bool last);
+    void Fail(const char* message);
     void FlushBuffer();
 
     int m_fd;
@@ -66,6 +72,16 @@ private:
     std::vector<PngText> m_texts;
     std::vector<png_text> m_pngTexts; // points into m_texts
     std::vector<png_color> m_palette; // empty but for an indexed picture
+    // The image data: rows filtered, waiting to be compressed; the
+    // compressor; the checksum of every filtered byte so far.
+    libdeflate_compressor* m_compressor = nullptr;
+    std::size_t m_rowBytes = 0;
+    std::size_t m_pixelBytes = 1;
+    int m_rowsLeft = 0;
+    std::vector<std::uint8_t> m_filtered;
+    std::vector<std::uint8_t> m_compressed;
+    std::uint32_t m_checksum = 1;
+    bool m_streamStarted = false;
     int m_writeErrno = 0;
     bool m_pngFailed = false;
     std::array<char, 256> m_pngMessage{};
