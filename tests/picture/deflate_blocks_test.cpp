@@ -198,10 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
 // codes from their highest.
 class BitWriter {
 public:
-    BitWriter& Bits(unsigned value, unsigned count)
+    BitWriter& Bits(std::uint64_t value, unsigned count)
     {
         for (unsigned i = 0; i < count; ++i)
-            Put((value >> i) & 1);
+            Put(static_cast<unsigned>((value >> i) & 1));
         return *this;
     }
     BitWriter& Code(unsigned code, unsigned length)
