@@ -39,13 +39,16 @@ constexpr std::array<std::uint8_t, kMaxDistanceSymbols> kDistanceExtraBits{
 constexpr std::array<std::uint8_t, kCodeLengthSymbols> kCodeLengthOrder{
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// A peek loads 8 bytes and drops up to 7 bits of the first.
+constexpr unsigned kPeekBits = 56;
+
 // Reads the stream at any bit offset; past the end it sees zero bits, so a
 // caller decodes freely and asks Overran() before trusting the result.
 class BitStream {
 public:
     explicit BitStream(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
-    // At least 56 bits from the current position, the next bit lowest.
+    // At least kPeekBits bits from the current position, the next bit lowest.
     std::uint64_t Peek() const
     {
         const std::uint64_t first = m_position >> 3;
@@ -279,7 +282,20 @@ bool SkipCodes(BitStream& in, const HuffmanCode& literalLengths, const HuffmanCo
 {
     for (;;) {
         std::uint64_t bits = in.Peek();
-        const Symbol symbol = literalLengths.Decode(bits);
+        Symbol symbol = literalLengths.Decode(bits);
+        // Runs of literals, as noisy stretches of a picture give, are decoded
+        // from one peek while it surely holds the next code.
+        unsigned used = 0;
+        while (symbol.length != 0 && symbol.value < kEndOfBlock &&
+               used + symbol.length + kMaxCodeLength <= kPeekBits) {
+            used += symbol.length;
+            ++produced;
+            symbol = literalLengths.Decode(bits >> used);
+        }
+        if (used != 0) {
+            in.Skip(used);
+            bits = in.Peek();
+        }
         if (symbol.length == 0)
             return false;
         if (symbol.value < kEndOfBlock) {
@@ -290,6 +306,7 @@ bool SkipCodes(BitStream& in, const HuffmanCode& literalLengths, const HuffmanCo
             return true;
         } else {
             // One peek holds a whole match: at most 15 + 5 + 15 + 13 bits.
+            static_assert(2 * kMaxCodeLength + 5 + 13 <= kPeekBits);
             const unsigned lengthIndex = symbol.value - kFirstLengthSymbol;
             if (lengthIndex >= kLengthBase.size())
                 return false;
