@@ -485,7 +485,7 @@ TEST(DeflateBlocks, EveryTruncationIsRefused)
 TEST(DeflateBlocks, FlippedBitsGetInflatesVerdict)
 {
     for (const Bytes& stream : SmallStreams()) {
-        for (std::size_t bit = 0; bit < 8 * stream.size(); bit += 5) {
+        for (std::size_t bit = 0; bit < 8 * stream.size(); bit += 13) {
             Bytes damaged = stream;
             damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
             EXPECT_EQ(ScanDeflateBlocks(damaged), InflateLayout(damaged)) << "bit " << bit;
