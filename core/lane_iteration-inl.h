@@ -255,14 +255,7 @@ private:
             if (m_levelsOnly) {
                 // The scalar counter: one more than the steps since the start.
                 const auto n = hs::ConvertTo(d, hs::Sub(counterBase, hs::LoadU(di, m_startStep + first)));
-                hs::Mask<decltype(d)> decidedLanes;
-                const hs::Rebind<std::int32_t, decltype(d)> d32;
-                const hs::Rebind<std::uint8_t, decltype(d)> d8;
-                hs::StoreU(hs::DemoteTo(d8, hs::DemoteTo(d32, m_levelBounds.Levels(d, x2, m, n, decidedLanes))), d8,
-                           levels);
-                std::uint8_t decidedBits[8] = {};
-                hs::StoreMaskBits(d, decidedLanes, decidedBits);
-                decided = decidedBits[0];
+                decided = m_levelBounds.StoreLevels(d, x2, m, n, levels);
             }
             for (; leaving != 0; leaving &= leaving - 1u) {
                 const auto i = static_cast<std::size_t>(std::countr_zero(leaving));

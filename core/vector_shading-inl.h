@@ -78,6 +78,21 @@ public:
                               hs::IfThenZeroElse(black, hs::Set(d, 255.0)));
     }
 
+    // Levels as above, one byte a lane into `bytes`; returns bit i where the
+    // bounds decide lane i's level (the other bytes mean nothing).
+    template <class D>
+    unsigned StoreLevels(D d, hs::Vec<D> x2, hs::Vec<D> m, hs::Vec<D> n, std::uint8_t* bytes) const
+    {
+        hs::Mask<D> decided;
+        const auto levels = Levels(d, x2, m, n, decided);
+        const hs::Rebind<std::int32_t, D> d32;
+        const hs::Rebind<std::uint8_t, D> d8;
+        hs::StoreU(hs::DemoteTo(d8, hs::DemoteTo(d32, levels)), d8, bytes);
+        std::uint8_t bits[8] = {};
+        hs::StoreMaskBits(d, decided, bits);
+        return bits[0];
+    }
+
 private:
     const LevelBounds m_bounds;
 };

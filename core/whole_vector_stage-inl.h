@@ -110,7 +110,7 @@ public:
             return 0;
         // Looks at FirstLook / 2, FirstLook, 2 FirstLook and so on: a
         // checkpoint at each, and from the second on, the pixels still
-        // running go on at once where all of them are back at the last one.
+        // running go on at once where most of them are back at the last one.
         std::int64_t steps = std::min(m_steps, FirstLook / 2);
         std::int64_t checkpoint = -1; // none yet
         bool goOn = Iterate(steps, true);
@@ -258,14 +258,8 @@ private:
             done |= std::uint64_t{bits[0]} << i;
             if (levelsOnly) {
                 // The scalar counter starts at 1 and counts every iteration.
-                hs::Mask<decltype(d)> decidedLanes;
-                const auto levels = m_bounds.Levels(d, x2, m, hs::Add(count, one), decidedLanes);
-                const hs::Rebind<std::int32_t, decltype(d)> d32;
-                const hs::Rebind<std::uint8_t, decltype(d)> d8;
-                hs::StoreU(hs::DemoteTo(d8, hs::DemoteTo(d32, levels)), d8, m_levelBytes + i);
-                std::uint8_t decidedBits[8] = {};
-                hs::StoreMaskBits(d, decidedLanes, decidedBits);
-                decided |= std::uint64_t{decidedBits[0]} << i;
+                const unsigned decidedLanes = m_bounds.StoreLevels(d, x2, m, hs::Add(count, one), m_levelBytes + i);
+                decided |= std::uint64_t{decidedLanes} << i;
             }
         }
         return done;
