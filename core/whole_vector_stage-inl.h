@@ -60,9 +60,13 @@ constexpr std::int64_t WholeVectorSteps = 256;
 // doubling after.
 constexpr std::int64_t FirstLook = 64;
 // Every FewLanesLook steps the group counts its running lanes, and hands them
-// on once no more than FewLanes of them run.
+// on once no more than FewLanes of them run. Each pixel handed on costs the
+// per-lane stage a stop of all its vectors when it leaves, so a group keeps
+// its lanes until few run: an eighth was 2 to 6 % quicker than half on the
+// default view, the Julia set and the boundary zoom; a quarter was close
+// behind, and running on to the last lane was slower again.
 constexpr std::int64_t FewLanesLook = 8;
-constexpr std::size_t FewLanes = LaneCount / 2;
+constexpr std::size_t FewLanes = LaneCount / 8;
 
 // A pixel still running after the first stage.
 struct Survivor {
