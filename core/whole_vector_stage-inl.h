@@ -290,7 +290,8 @@ private:
     // start every lane with a pixel runs, later the lanes inside the radius.
     // Stops early once few lanes still run: the per-lane stage carries those
     // on at less cost than whole vectors of mostly frozen lanes. Returns
-    // whether the lanes are to run on here.
+    // whether the lanes are to run on here (also where the last step ended
+    // every lane: a next call finds so at its first step).
     bool Iterate(std::int64_t steps, bool start)
     {
         const D d;
@@ -299,53 +300,64 @@ private:
         const auto two = hn::Set(d, 2.0);
         const auto one = hn::Set(d, 1.0);
         const auto radiusSquared = hn::Set(d, m_radiusSquared);
+        // Only (zr, zi) and the counters live from step to step: each step
+        // forms x2 and y2 afresh, so x2 - y2 need not stay in a register, and
+        // the eight vectors' state fits the registers without spilling.
         hn::Vec<D> zr[Vectors];
         hn::Vec<D> zi[Vectors];
-        hn::Vec<D> diff[Vectors];
         hn::Vec<D> count[Vectors];
-        hn::Mask<D> running[Vectors];
 #pragma GCC unroll 16
         for (std::size_t v = 0; v < Vectors; ++v) {
             zr[v] = hn::Load(d, m_zr + v * Lanes);
             zi[v] = hn::Load(d, m_zi + v * Lanes);
-            diff[v] = hn::Sub(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
             count[v] = hn::Load(d, m_count + v * Lanes);
-            // A lane with a pixel iterates at least once, wherever it starts.
-            running[v] = start ? hn::Eq(count[v], hn::Zero(d))
-                               : hn::Lt(hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v])), radiusSquared);
         }
+        // One step of vector v for the lanes that run: the scalar loop's
+        // operations, zi = (2 * zr) * zi + ci; zr = (x2 - y2) + cr, with x2
+        // and y2 the products its escape test formed.
+        const auto advance = [&](std::size_t v, hn::Mask<D> running, hn::Vec<D> x2, hn::Vec<D> y2) POTENTIAL_INLINE {
+            const auto twiceZr = hn::Mul(two, zr[v]);
+            zi[v] = hn::IfThenElse(running, hn::Add(hn::Mul(twiceZr, zi[v]), hn::Load(d, m_ci + v * Lanes)), zi[v]);
+            zr[v] = hn::IfThenElse(running, hn::Add(hn::Sub(x2, y2), hn::Load(d, m_cr + v * Lanes)), zr[v]);
+            count[v] = hn::IfThenElse(running, hn::Add(count[v], one), count[v]);
+        };
+        std::int64_t step = 0;
+        if (start && steps > 0) {
+            // A lane with a pixel iterates at least once, wherever it starts.
+#pragma GCC unroll 16
+            for (std::size_t v = 0; v < Vectors; ++v)
+                advance(v, hn::Eq(count[v], hn::Zero(d)), hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
+            step = 1;
+        }
+        // A frozen lane forms the m it left with, and fails again. The loop
+        // ends at the first step where no lane runs, having changed nothing.
         bool anyRunning = true;
         bool few = false;
-        for (std::int64_t step = 0; step < steps && anyRunning; ++step) {
-#pragma GCC unroll 16
-            for (std::size_t v = 0; v < Vectors; ++v) {
-                // The scalar loop's operations: zi = (2 * zr) * zi + ci;
-                // zr = (x2 - y2) + cr; x2 = zr * zr; y2 = zi * zi.
-                const auto twiceZr = hn::Mul(two, zr[v]);
-                zi[v] = hn::IfThenElse(running[v], hn::Add(hn::Mul(twiceZr, zi[v]), hn::Load(d, m_ci + v * Lanes)),
-                                       zi[v]);
-                zr[v] = hn::IfThenElse(running[v], hn::Add(diff[v], hn::Load(d, m_cr + v * Lanes)), zr[v]);
-                count[v] = hn::IfThenElse(running[v], hn::Add(count[v], one), count[v]);
+        for (; step < steps; ++step) {
+            std::size_t runningLanes = 0;
+            const bool countLanes = step % FewLanesLook == 0 && step > 0;
+            const auto stepVector = [&](std::size_t v) POTENTIAL_INLINE {
                 const auto x2 = hn::Mul(zr[v], zr[v]);
                 const auto y2 = hn::Mul(zi[v], zi[v]);
-                diff[v] = hn::Sub(x2, y2);
-                // A frozen lane recomputes the m it left with, and fails again.
-                running[v] = hn::Lt(hn::Add(x2, y2), radiusSquared);
-            }
-            auto any = running[0];
+                const auto running = hn::Lt(hn::Add(x2, y2), radiusSquared);
+                if (countLanes)
+                    runningLanes += hn::CountTrue(d, running);
+                advance(v, running, x2, y2);
+                return running;
+            };
+            auto any = stepVector(0);
 #pragma GCC unroll 16
             for (std::size_t v = 1; v < Vectors; ++v)
-                any = hn::Or(any, running[v]);
-            anyRunning = !hn::AllFalse(d, any);
-            if (anyRunning && step % FewLanesLook == FewLanesLook - 1) {
-                std::size_t runningLanes = 0;
-#pragma GCC unroll 16
-                for (std::size_t v = 0; v < Vectors; ++v)
-                    runningLanes += hn::CountTrue(d, running[v]);
-                if (runningLanes <= FewLanes) {
-                    few = true;
-                    break;
-                }
+                any = hn::Or(any, stepVector(v));
+            if (hn::AllFalse(d, any)) {
+                anyRunning = false;
+                break;
+            }
+            // Counted before this step, which they have run too: their
+            // counters say so.
+            if (countLanes && runningLanes <= FewLanes) {
+                few = true;
+                break;
             }
         }
 #pragma GCC unroll 16
