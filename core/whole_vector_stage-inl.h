@@ -180,8 +180,12 @@ private:
             if (piece.count == 0)
                 break;
             const hs::ScalableTag<PixelIndex> di;
+            // Iota once, as a constant: formed anew at each vector it went
+            // through memory lane by lane and stalled the load after it.
+            const auto offsets = hs::Iota(di, 0);
             for (std::size_t k = 0; k < piece.count; k += hs::Lanes(di))
-                hs::StoreU(hs::Iota(di, piece.first + static_cast<PixelIndex>(k)), di, m_pixel + filled + k);
+                hs::StoreU(hs::Add(hs::Set(di, piece.first + static_cast<PixelIndex>(k)), offsets), di,
+                           m_pixel + filled + k);
             for (std::size_t s = 0; s < SourceCount; ++s)
                 FillSource(m_source[s] + filled, m_pipeline.sources[s], cursor.Plane(), piece);
             filled += piece.count;
@@ -212,8 +216,9 @@ private:
             const auto firstColumn = hs::Set(d, static_cast<double>(plane.x0 + piece.column));
             const auto dx = hs::Set(d, plane.dx);
             const auto left = hs::Set(d, plane.left);
+            const auto offsets = hs::Iota(d, 0.0); // see Load
             for (std::size_t k = 0; k < piece.count; k += hs::Lanes(d)) {
-                const auto column = hs::Add(firstColumn, hs::Iota(d, static_cast<double>(k)));
+                const auto column = hs::Add(firstColumn, hs::Add(hs::Set(d, static_cast<double>(k)), offsets));
                 hs::StoreU(hs::Add(left, hs::Mul(column, dx)), d, to + k);
             }
             return;
