@@ -3,7 +3,8 @@
 // first stage (whole_vector_stage-inl.h) leaves running flow through a fixed
 // set of lanes, and a lane whose pixel stops takes the next pixel at once
 // instead of idling until its neighbours are done. Orbits that repeat are cut
-// short by cycle_detection-inl.h; finished pixels are shaded by
+// short by cycle_detection-inl.h, and orbits caught near an attracting cycle
+// by interior_traps-inl.h; finished pixels are shaded by
 // vector_shading-inl.h.
 //
 // What it guarantees: each lane performs exactly the operations of the scalar
@@ -19,6 +20,8 @@
 #endif
 
 #include "core/cycle_detection-inl.h"
+#include "core/interior_trap.h"
+#include "core/interior_traps-inl.h"
 #include "core/kernel_vectors-inl.h"
 #include "core/pixel_cursor.h"
 #include "core/potential_kernel.h"
@@ -65,6 +68,9 @@ public:
           m_cursor(work.queue, work.pipeline.plane, work.firstRow),
           m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit,
                        m_levelsOnly ? work.outputs.levels : std::span<std::uint8_t>()),
+          m_trappedLevel(TrappedLevel(work.pipeline.intensity, static_cast<std::int32_t>(m_stepsToLimit + 1))),
+          // A caught pixel's level alone is known, not its last iterate.
+          m_traps(m_levelsOnly && m_trappedLevel >= 0 && m_stepsToLimit >= ShortestTrappedRun, m_radiusSquared),
           m_shades(work.outputs.levels, work.pipeline.intensity),
           m_levelBounds(work.pipeline.intensity)
     {
@@ -304,6 +310,7 @@ private:
                 m_startStep[to] = m_startStep[from];
                 m_limitStep[to] = m_limitStep[from];
                 m_cycles.Move(to, from);
+                m_traps.Move(to, from);
                 SetEscapeLasts(to, m_cr[to], m_ci[to]);
                 Park(from);
             }
@@ -313,17 +320,24 @@ private:
     }
 
     // Saves the lanes' checkpoints that are due and looks at every lane that
-    // may have come back to its saved state (see CycleChecks).
+    // may have come back to its saved state (see CycleChecks), then ends the
+    // pixels caught in their traps (see InteriorTraps).
     void FindCycles(std::size_t vectors, std::int64_t step)
     {
         constexpr std::size_t LanesPerLook = CycleChecks::LanesPerLook;
-        static_assert(LaneCount % LanesPerLook == 0);
+        static_assert(LaneCount % LanesPerLook == 0 && InteriorTraps::LanesPerLook == LanesPerLook);
         for (std::size_t first = 0; first < vectors * Lanes; first += LanesPerLook) {
             for (unsigned lanes = m_cycles.SaveAndFindRepeats(first, m_zr, m_zi, m_startStep, step); lanes != 0;
                  lanes &= lanes - 1u) {
                 const std::size_t lane = first + static_cast<std::size_t>(std::countr_zero(lanes));
                 if (LookForCycle(lane, step) == CycleVerdict::Kind::Ended)
                     Refill(lane, step);
+            }
+            for (unsigned lanes = m_traps.FindCaught(first, m_zr, m_zi, m_cr, m_ci, m_limitStep, step); lanes != 0;
+                 lanes &= lanes - 1u) {
+                const std::size_t lane = first + static_cast<std::size_t>(std::countr_zero(lanes));
+                FinishWithLevel(lane, static_cast<std::uint8_t>(m_trappedLevel));
+                Refill(lane, step);
             }
         }
     }
@@ -439,6 +453,7 @@ private:
             // The earlier state is a checkpoint like any the lane would have
             // saved itself.
             m_cycles.Start(lane, pixel.earlierZr, pixel.earlierZi, step - pixel.earlierSteps);
+            m_traps.Start(lane);
             const bool mayRepeat = pixel.earlierZr == pixel.zr && pixel.earlierZi == pixel.zi;
             if (!mayRepeat || LookForCycle(lane, step) != CycleVerdict::Kind::Ended)
                 return;
@@ -452,6 +467,7 @@ private:
         m_zr[lane] = m_zi[lane] = m_diff[lane] = m_cr[lane] = m_ci[lane] = 0.0;
         m_limitStep[lane] = NoLimit;
         m_cycles.Park(lane);
+        m_traps.Park(lane);
         SetEscapeLasts(lane, 0.0, 0.0);
     }
 
@@ -505,6 +521,9 @@ private:
     std::int64_t m_limitStep[LaneCount] = {}; // step at which it meets the limit
     bool m_escapeLasts[LaneCount] = {};       // see SetEscapeLasts
     CycleChecks m_cycles;
+    // The level of every pixel caught in a trap, or -1 where it is not one.
+    const int m_trappedLevel;
+    InteriorTraps m_traps;
     ShadeQueue m_shades;
     const VectorLevelBounds m_levelBounds;
 };
