@@ -49,6 +49,12 @@ namespace HWY_NAMESPACE {
 // doubling up to the longest as long as none does.
 constexpr std::int64_t ShortestBlock = 8;
 constexpr std::int64_t LongestBlock = 128;
+// A lane whose pixel leaves is set on a state that never leaves, and the
+// vectors run on; they stop to finish such pixels and refill their lanes
+// once this many wait. Stopping the vectors costs far more than a step: on a
+// boundary zoom, where a pixel left every two or three steps, most of the
+// per-lane stage went to stopping and starting.
+constexpr std::size_t WaitingLanesBeforeRefill = LaneCount / 8;
 
 class LaneGroup {
 public:
@@ -176,23 +182,34 @@ private:
                 advance(v);
         };
 
+        // Tested steps up to `end`. A lane that leaves waits on a state that
+        // stays put (Wait); returns false once enough lanes wait, with the
+        // vectors stored.
+        const auto tested = [&](std::int64_t end) POTENTIAL_INLINE {
+            while (step < end) {
+                ++step;
+                if (stepAndTest())
+                    continue;
+                store();
+                if (Wait(Vectors, step) >= WaitingLanesBeforeRefill)
+                    return false;
+                load();
+            }
+            return true;
+        };
+
         load();
         // Tested steps first after new pixels came in: while pixels leave
         // often, blocks would mostly be run twice. After a mere look for
         // cycles the lanes hold the same pixels as before.
-        bool inside = true;
         const bool newPixels = std::exchange(m_newPixels, false);
-        const std::int64_t testedEnd = newPixels ? std::min(stopStep, step + ShortestBlock) : step;
-        while (inside && step < testedEnd) {
-            ++step;
-            inside = stepAndTest();
-        }
+        bool goOn = tested(newPixels ? std::min(stopStep, step + ShortestBlock) : step);
         // Blocks tested only at their last step. Where every escape lasts, a
         // lane that left inside the block is still out at its end; then the
         // block is run again from its start with every step tested, which
-        // stops at the very step the lane left. Blocks grow while no pixel
+        // finds the very step the lane left. Blocks grow while no pixel
         // leaves, so a block run twice costs at most the steps before it.
-        if (inside && m_lanesWithoutLastingEscape == 0) {
+        if (goOn && m_lanesWithoutLastingEscape == 0) {
             for (std::int64_t block = ShortestBlock;; block = std::min(2 * block, LongestBlock)) {
                 block = std::min(block, stopStep - step);
                 if (block < ShortestBlock)
@@ -207,28 +224,54 @@ private:
                 step += block;
             }
         }
-        while (inside && step < stopStep) {
-            ++step;
-            inside = stepAndTest();
-        }
+        if (goOn)
+            tested(stopStep);
         store();
-        // Which lanes are inside the radius now, for Settle: every lane where
-        // every test passed, else the test again from the registers.
-#pragma GCC unroll 16
-        for (std::size_t v = 0; v < Vectors; ++v) {
-            std::uint8_t bits[8] = {AllLanes};
-            if (!inside) {
-                const auto m = hn::Add(hn::Mul(zr[v], zr[v]), hn::Mul(zi[v], zi[v]));
-                hn::StoreMaskBits(d, hn::Lt(m, radiusSquared), bits);
-            }
-            m_insideLanes[v] = bits[0];
-        }
         return step;
     }
 
-    // Finishes every lane that stops at this step and gives it a new pixel.
-    // Moves the next stop to the next step at which some lane may meet its
-    // limit: an early guess costs one look at the lanes, never a late one.
+    // Called with the vectors stored after a step at which some lane left
+    // the radius (or turned NaN). Keeps the last x2, m and step of every lane
+    // that left, for Settle, and sets it on z = 0 with c = 0, where it stays
+    // inside. Returns the number of lanes that wait so.
+    std::size_t Wait(std::size_t vectors, std::int64_t step)
+    {
+        const hs::ScalableTag<double> d;
+        const auto radiusSquared = hs::Set(d, m_radiusSquared);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const std::size_t first = v * Lanes;
+            const auto zr = hs::Load(d, m_zr + first);
+            const auto zi = hs::Load(d, m_zi + first);
+            // The same products and sum as the vector step, so the same doubles.
+            const auto x2 = hs::Mul(zr, zr);
+            const auto m = hs::Add(x2, hs::Mul(zi, zi));
+            std::uint8_t bits[8] = {};
+            hs::StoreMaskBits(d, hs::Not(hs::Lt(m, radiusSquared)), bits);
+            if (bits[0] == 0)
+                continue;
+            alignas(64) double laneX2[8];
+            alignas(64) double laneM[8];
+            hs::Store(x2, d, laneX2);
+            hs::Store(m, d, laneM);
+            for (unsigned leaving = bits[0]; leaving != 0; leaving &= leaving - 1u) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(leaving));
+                const std::size_t lane = first + i;
+                m_lastX2[lane] = laneX2[i];
+                m_lastM[lane] = laneM[i];
+                m_lastStep[lane] = step;
+                m_zr[lane] = m_zi[lane] = m_diff[lane] = m_cr[lane] = m_ci[lane] = 0.0;
+                SetEscapeLasts(lane, 0.0, 0.0);
+            }
+            m_waitingLanes[v] |= bits[0];
+            m_waitingCount += static_cast<std::size_t>(std::popcount(unsigned{bits[0]}));
+        }
+        return m_waitingCount;
+    }
+
+    // Finishes every lane that waits or meets its limit at this step and
+    // gives it a new pixel. Moves the next stop to the next step at which
+    // some lane may meet its limit: an early guess costs one look at the
+    // lanes, never a late one.
     void Settle(std::size_t vectors, std::int64_t step)
     {
         const bool limitReached = step >= m_stopStep;
@@ -237,31 +280,33 @@ private:
         const hs::ScalableTag<double> d;
         const hs::RebindToSigned<decltype(d)> di;
         static_assert(hs::MaxLanes(hs::ScalableTag<double>()) == Lanes && Lanes <= 8);
-        const auto counterBase = hs::Set(di, step + 1);
+        const auto one = hs::Set(di, 1);
         for (std::size_t v = 0; v < vectors; ++v) {
             const std::size_t first = v * Lanes;
-            unsigned leaving = ~unsigned{m_insideLanes[v]} & AllLanes;
+            unsigned leaving = std::exchange(m_waitingLanes[v], std::uint8_t{0});
             if (limitReached) {
-                for (std::size_t i = 0; i < Lanes; ++i)
-                    leaving |= m_limitStep[first + i] <= step ? 1u << i : 0u;
+                for (std::size_t i = 0; i < Lanes; ++i) {
+                    const std::size_t lane = first + i;
+                    if (m_limitStep[lane] <= step && !((leaving >> i) & 1u)) {
+                        // The same products and sum as the vector step.
+                        m_lastX2[lane] = m_zr[lane] * m_zr[lane];
+                        m_lastM[lane] = m_lastX2[lane] + m_zi[lane] * m_zi[lane];
+                        m_lastStep[lane] = step;
+                        leaving |= 1u << i;
+                    }
+                }
             }
             if (leaving == 0)
                 continue;
-            const auto zr = hs::Load(d, m_zr + first);
-            const auto zi = hs::Load(d, m_zi + first);
-            // The same products and sum as the vector step, so the same doubles.
-            const auto x2 = hs::Mul(zr, zr);
-            const auto m = hs::Add(x2, hs::Mul(zi, zi));
-            alignas(64) double laneX2[8];
-            alignas(64) double laneM[8];
-            hs::Store(x2, d, laneX2);
-            hs::Store(m, d, laneM);
             unsigned decided = 0;
             std::uint8_t levels[8] = {};
             if (m_levelsOnly) {
-                // The scalar counter: one more than the steps since the start.
-                const auto n = hs::ConvertTo(d, hs::Sub(counterBase, hs::LoadU(di, m_startStep + first)));
-                decided = m_levelBounds.StoreLevels(d, x2, m, n, levels);
+                // The scalar counter: one more than the steps from the start
+                // to the last.
+                const auto n = hs::ConvertTo(
+                    d, hs::Sub(hs::Add(hs::Load(di, m_lastStep + first), one), hs::LoadU(di, m_startStep + first)));
+                decided = m_levelBounds.StoreLevels(d, hs::Load(d, m_lastX2 + first), hs::Load(d, m_lastM + first), n,
+                                                    levels);
             }
             for (; leaving != 0; leaving &= leaving - 1u) {
                 const auto i = static_cast<std::size_t>(std::countr_zero(leaving));
@@ -271,10 +316,11 @@ private:
                 if ((decided >> i) & 1u)
                     FinishWithLevel(lane, levels[i]);
                 else
-                    Finish(lane, laneX2[i], laneM[i], step);
+                    Finish(lane, m_lastX2[lane], m_lastM[lane], m_lastStep[lane]);
                 Refill(lane, step);
             }
         }
+        m_waitingCount = 0;
         if (limitReached) {
             // A running minimum in a register, not min_element's pointer,
             // which goes through memory on every lane.
@@ -503,10 +549,9 @@ private:
     // The earliest step at which some lane may meet its limit.
     std::int64_t m_stopStep = NoLimit;
     bool m_newPixels = false; // since the vectors last ran
-    // Bit i of entry v where lane v * Lanes + i was inside the radius when
-    // the vectors last stopped.
-    std::uint8_t m_insideLanes[VectorsInFlight] = {};
-    static constexpr std::uint8_t AllLanes = static_cast<std::uint8_t>((1u << Lanes) - 1u);
+    // Bit i of entry v where lane v * Lanes + i waits (see Wait).
+    std::uint8_t m_waitingLanes[VectorsInFlight] = {};
+    std::size_t m_waitingCount = 0;
     std::size_t m_activeLanes = 0;
     std::size_t m_lanesWithoutLastingEscape = LaneCount;
 
@@ -520,6 +565,10 @@ private:
     std::int64_t m_startStep[LaneCount] = {}; // step at which the pixel was loaded
     std::int64_t m_limitStep[LaneCount] = {}; // step at which it meets the limit
     bool m_escapeLasts[LaneCount] = {};       // see SetEscapeLasts
+    // The last x2, m and step of a lane that waits or met its limit.
+    alignas(64) double m_lastX2[LaneCount] = {};
+    alignas(64) double m_lastM[LaneCount] = {};
+    alignas(64) std::int64_t m_lastStep[LaneCount] = {};
     CycleChecks m_cycles;
     // The level of every pixel caught in a trap, or -1 where it is not one.
     const int m_trappedLevel;

@@ -280,13 +280,17 @@ private:
     // others on as well as this stage would.
     bool MostRepeat() const
     {
+        const hs::ScalableTag<double> d;
+        const auto radiusSquared = hs::Set(d, m_radiusSquared);
         std::size_t running = 0;
         std::size_t repeating = 0;
-        for (std::size_t lane = 0; lane < LaneCount; ++lane) {
-            if (m_zr[lane] * m_zr[lane] + m_zi[lane] * m_zi[lane] < m_radiusSquared) {
-                ++running;
-                repeating += m_zr[lane] == m_earlierZr[lane] && m_zi[lane] == m_earlierZi[lane] ? 1 : 0;
-            }
+        for (std::size_t i = 0; i < LaneCount; i += hs::Lanes(d)) {
+            const auto zr = hs::Load(d, m_zr + i);
+            const auto zi = hs::Load(d, m_zi + i);
+            const auto runs = hs::Lt(hs::Add(hs::Mul(zr, zr), hs::Mul(zi, zi)), radiusSquared);
+            const auto same = hs::And(hs::Eq(zr, hs::Load(d, m_earlierZr + i)), hs::Eq(zi, hs::Load(d, m_earlierZi + i)));
+            running += hs::CountTrue(d, runs);
+            repeating += hs::CountTrue(d, hs::And(runs, same));
         }
         return 2 * repeating >= running;
     }
@@ -336,16 +340,16 @@ private:
         }
         // A frozen lane forms the m it left with, and fails again. The loop
         // ends at the first step where no lane runs, having changed nothing.
-        bool anyRunning = true;
-        bool few = false;
-        for (; step < steps; ++step) {
-            std::size_t runningLanes = 0;
-            const bool countLanes = step % FewLanesLook == 0 && step > 0;
+        // One step of every vector; false where no lane ran. Counting the
+        // running lanes is left out of the steps that do not look, which
+        // would otherwise test for it at every vector.
+        std::size_t runningLanes = 0;
+        const auto stepAll = [&]<bool CountLanes>() POTENTIAL_INLINE {
             const auto stepVector = [&](std::size_t v) POTENTIAL_INLINE {
                 const auto x2 = hn::Mul(zr[v], zr[v]);
                 const auto y2 = hn::Mul(zi[v], zi[v]);
                 const auto running = hn::Lt(hn::Add(x2, y2), radiusSquared);
-                if (countLanes)
+                if constexpr (CountLanes)
                     runningLanes += hn::CountTrue(d, running);
                 advance(v, running, x2, y2);
                 return running;
@@ -354,13 +358,26 @@ private:
 #pragma GCC unroll 16
             for (std::size_t v = 1; v < Vectors; ++v)
                 any = hn::Or(any, stepVector(v));
-            if (hn::AllFalse(d, any)) {
+            return !hn::AllFalse(d, any);
+        };
+        bool anyRunning = true;
+        bool few = false;
+        for (; step < steps; ++step) {
+            if (step % FewLanesLook != 0 || step == 0) {
+                if (!stepAll.template operator()<false>()) {
+                    anyRunning = false;
+                    break;
+                }
+                continue;
+            }
+            runningLanes = 0;
+            if (!stepAll.template operator()<true>()) {
                 anyRunning = false;
                 break;
             }
             // Counted before this step, which they have run too: their
             // counters say so.
-            if (countLanes && runningLanes <= FewLanes) {
+            if (runningLanes <= FewLanes) {
                 few = true;
                 break;
             }
