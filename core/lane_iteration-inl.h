@@ -23,6 +23,7 @@
 #include "core/interior_trap.h"
 #include "core/interior_traps-inl.h"
 #include "core/kernel_vectors-inl.h"
+#include "core/level_bounds.h"
 #include "core/pixel_cursor.h"
 #include "core/potential_kernel.h"
 #include "core/shading.h"
@@ -68,8 +69,7 @@ public:
           m_pipeline(work.pipeline),
           m_radiusSquared(work.pipeline.radius * work.pipeline.radius),
           m_zeroPotentialLevel(ShadeGray(0.0, work.pipeline.intensity)),
-          // At least one iteration runs whatever the limit.
-          m_stepsToLimit(std::max<std::int64_t>(std::int64_t{work.pipeline.maxIter} - 1, 1)),
+          m_stepsToLimit(StepsToLimit(work)),
           m_levelsOnly(LevelsOnly(work.outputs)),
           m_cursor(work.queue, work.pipeline.plane, work.firstRow),
           m_firstStage(m_pipeline, m_radiusSquared, m_stepsToLimit,
@@ -106,6 +106,20 @@ private:
     static bool LevelsOnly(const BandOutputs& outputs)
     {
         return outputs.iterations.empty() && outputs.potentials.empty();
+    }
+
+    // The steps each pixel runs at most. Where levels alone are asked for,
+    // a pixel still running at the settled counter has its level already,
+    // and the level its orbit has there is that one too (SettledCounter).
+    static std::int64_t StepsToLimit(const BandWork& work)
+    {
+        std::int64_t limit = work.pipeline.maxIter;
+        if (LevelsOnly(work.outputs)) {
+            const double radius = work.pipeline.radius;
+            limit = std::min<std::int64_t>(limit, SettledCounter(work.pipeline.intensity, radius * radius));
+        }
+        // At least one iteration runs whatever the limit.
+        return std::max<std::int64_t>(limit - 1, 1);
     }
 
     std::int64_t IterateVectors(std::size_t vectors, std::int64_t step, std::int64_t stopStep)

@@ -28,4 +28,18 @@ LevelBounds::LevelBounds(double intensity)
 {
 }
 
+std::int32_t SettledCounter(double intensity, double radiusSquared)
+{
+    const LevelBounds bounds(intensity);
+    const int zeroLevel = bounds.ZeroPotentialLevel();
+    const double largestM = 4.0 * (radiusSquared + std::sqrt(radiusSquared) + 1.0) *
+                            (radiusSquared + std::sqrt(radiusSquared) + 1.0);
+    for (std::int32_t n = 3; n <= LevelBounds::LastCounter; ++n) {
+        if (bounds.Level(RealPartGuard, RealPartGuard, n) == zeroLevel &&
+            bounds.Level(largestM, largestM, n) == zeroLevel)
+            return n;
+    }
+    return NoSettledCounter;
+}
+
 } // namespace potential

@@ -102,5 +102,51 @@ TEST(LevelBounds, AgreesWithTheScalarShadingAtEveryExponentAndAroundTheEdges)
     EXPECT_GT(decided, 200000);
 }
 
+// From the settled counter on, every ending a running pixel can have shades
+// to the zero potential's level: m from the guard up to past the largest an
+// escaping step can give, at that counter, the next ones, and counters whose
+// divisor 2^n is infinite.
+TEST(SettledCounter, SettlesOnlyCountersWhereEveryEndingShadesAlike)
+{
+    struct Case {
+        const char* name;
+        double intensity;
+        double radiusSquared;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"default intensity and radius", 1.0, 4.0, true},
+        {"boundary zoom intensity", 1e15, 4.0, true},
+        {"largest radius", 1e15, 1e18, true},
+        {"negative intensity", -3.5, 4.0, true},
+        {"zero intensity", 0.0, 4.0, true},
+        {"intensity beyond the bounds' counters", 1e300, 4.0, false},
+        {"NaN intensity", NaN, 4.0, false},
+        {"infinite radius", 1.0, Inf, false},
+        {"NaN radius", 1.0, NaN, false},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t settled = SettledCounter(c.intensity, c.radiusSquared);
+        ASSERT_EQ(settled != NoSettledCounter, c.settles) << c.name;
+        if (!c.settles)
+            continue;
+        EXPECT_GE(settled, 3) << c.name;
+        const int zeroLevel = ShadeGray(0.0, c.intensity);
+        const double radius = std::sqrt(c.radiusSquared);
+        const double largestM = (2.0 * c.radiusSquared + radius) * (2.0 * c.radiusSquared + radius);
+        for (const std::int32_t n : {settled, settled + 1, settled + 37, 1024, 1025, 32767}) {
+            for (double m = RealPartGuard; m <= 2.0 * largestM; m *= 1.37) {
+                EXPECT_EQ(ScalarLevel(m, m, n, c.intensity), zeroLevel)
+                    << c.name << ": m " << m << " at counter " << n;
+            }
+            EXPECT_EQ(ScalarLevel(largestM, largestM, n, c.intensity), zeroLevel) << c.name << " at counter " << n;
+            EXPECT_EQ(ScalarLevel(0.0, 0.0, n, c.intensity), zeroLevel) << c.name << ", the guard, at counter " << n;
+        }
+    }
+    // Settling early is the point: about 60 + log2(intensity) steps.
+    EXPECT_LE(SettledCounter(1.0, 4.0), 80);
+    EXPECT_LE(SettledCounter(1e15, 4.0), 130);
+}
+
 } // namespace
 } // namespace potential

@@ -183,6 +183,14 @@ TEST(SimdKernel, EqualsScalarOnTableOfViews)
             p.m_maxIter = 32767;
             p.m_intensity = 1e15;
         }),
+        // Pixels still running where their level settles, some of them
+        // leaving just after with the largest m the radius allows.
+        MakeView("boundary zoom, radius 1e9, limit 32767", 40, 32, [](ParameterSet& p) {
+            SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
+            p.m_radius = 1e9;
+            p.m_maxIter = 32767;
+            p.m_intensity = 1e15;
+        }),
         MakeView("radius 2", 64, 64, [](ParameterSet& p) {
             p.m_radius = 2.0;
             p.m_maxIter = 200;
