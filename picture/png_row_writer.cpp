@@ -4,6 +4,7 @@
 #include "picture/descriptor_write.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +34,15 @@ constexpr std::uint8_t SubFilter = 1;
 // megabyte is 32 rows of an 8000-pixel picture, and costs its size well
 // under 1 %.
 constexpr std::size_t PieceBytes = 256 * 1024;
+
+// A picture whose filtered rows make one piece no larger than this is
+// compressed by zlib with a window and tables sized to it: libdeflate sets
+// up and clears tables of several hundred kilobytes for any piece however
+// small, which took about a tenth of the run of a 64 x 64 picture.
+constexpr std::size_t SmallPictureBytes = 16 * 1024;
+constexpr int SmallestWindowBits = 9;
+constexpr int LargestWindowBits = 15;
+constexpr int SmallestMemoryLevel = 1;
 
 // The zlib stream around the pieces: deflate with a 32 KiB window, no
 // dictionary, the level hint "fast"; the two bytes are a multiple of 31.
@@ -64,6 +74,27 @@ void SubFilterRow(const std::uint8_t* row, std::size_t length, std::size_t pixel
         out[i] = static_cast<std::uint8_t>(row[i] - row[i - pixelBytes]);
 }
 
+// `size` bytes as raw deflate data ending in a final block, by zlib with a
+// window just large enough; 0 where it failed.
+std::size_t DeflateSmall(const std::uint8_t* in, std::size_t size, std::uint8_t* out, std::size_t capacity)
+{
+    int windowBits = SmallestWindowBits;
+    while (windowBits < LargestWindowBits && (std::size_t{1} << windowBits) < size)
+        ++windowBits;
+    z_stream stream{};
+    if (deflateInit2(&stream, CompressionLevel, Z_DEFLATED, -windowBits, SmallestMemoryLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return 0;
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(capacity);
+    const int result = deflate(&stream, Z_FINISH);
+    const std::size_t written = capacity - stream.avail_out;
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? written : 0;
+}
+
 void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -83,11 +114,6 @@ PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_tex
         m_pngTexts.push_back(chunk);
     }
     m_buffer.reserve(OutputBufferBytes);
-    m_compressor = libdeflate_alloc_compressor(CompressionLevel);
-    if (!m_compressor) {
-        Fail("libdeflate could not be set up");
-        return;
-    }
     m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError,
                                     &PngRowWriter::OnWarning);
     if (m_png)
@@ -160,7 +186,16 @@ bool PngRowWriter::Finish()
 
 bool PngRowWriter::CompressPiece(bool last)
 {
-    const std::size_t bound = libdeflate_deflate_compress_bound(m_compressor, m_filtered.size());
+    const bool small = last && !m_streamStarted && m_filtered.size() <= SmallPictureBytes;
+    if (!small && !m_compressor) {
+        m_compressor = libdeflate_alloc_compressor(CompressionLevel);
+        if (!m_compressor) {
+            Fail("libdeflate could not be set up");
+            return false;
+        }
+    }
+    const std::size_t bound = small ? compressBound(static_cast<uLong>(m_filtered.size()))
+                                    : libdeflate_deflate_compress_bound(m_compressor, m_filtered.size());
     const std::size_t start = m_streamStarted ? 0 : sizeof ZlibHeader;
     // Room for the header, the piece, the byte the stored block's header
     // may add, and its lengths or the checksum.
@@ -169,7 +204,8 @@ bool PngRowWriter::CompressPiece(bool last)
     m_streamStarted = true;
     std::uint8_t* const piece = m_compressed.data() + start;
     const std::size_t size =
-        libdeflate_deflate_compress(m_compressor, m_filtered.data(), m_filtered.size(), piece, bound);
+        small ? DeflateSmall(m_filtered.data(), m_filtered.size(), piece, bound)
+              : libdeflate_deflate_compress(m_compressor, m_filtered.data(), m_filtered.size(), piece, bound);
     if (size == 0) {
         Fail("libdeflate could not compress the image data");
         return false;

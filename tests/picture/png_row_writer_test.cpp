@@ -83,15 +83,16 @@ std::vector<std::uint8_t> DecodeRgba(const std::string& bytes)
 }
 
 // The image data is compressed in pieces of a quarter of a megabyte joined
-// into one stream: pictures of one piece and of several, in every format,
-// read back pixel for pixel.
+// into one stream, and a picture of 16 KiB or less of filtered rows by zlib
+// alone: pictures on both sides of that edge, of one piece and of several,
+// in every format, read back pixel for pixel.
 TEST(PngRowWriter, PiecesJoinIntoOneStreamInEveryFormat)
 {
     struct Case {
         int width;
         int height;
     };
-    for (const Case size : {Case{1, 1}, Case{3, 2}, Case{9000, 70}, Case{257, 3000}}) {
+    for (const Case size : {Case{1, 1}, Case{3, 2}, Case{128, 127}, Case{128, 128}, Case{9000, 70}, Case{257, 3000}}) {
         const auto pixels = PictureBytes(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
                                          static_cast<unsigned>(size.width));
         const auto rowBytes = static_cast<std::size_t>(size.width);
