@@ -73,18 +73,20 @@ private:
 };
 
 // A counter from which the level of a pixel is settled while it still runs:
-// the smallest n >= 3 such that every pixel still inside the radius at
-// counter n gets the zero potential's level however its orbit goes on, or
-// NoSettledCounter. A renderer asked for levels alone may take it as the
+// the smallest n >= 3 such that every pixel that reaches counter n without
+// leaving the radius gets the zero potential's level however its orbit goes
+// on, or NoSettledCounter. A renderer asked for levels alone may take it as the
 // iteration limit where it is the lower.
 //
-// Why: a pixel running at counter n >= 3 had two iterates in a row inside
-// the radius R, so |c| < R + R^2; it ends at a counter of n or more, with m
-// below R^2 or, leaving from inside the radius, below (2 R^2 + R)^2, which
-// 4 (R^2 + R + 1)^2 bounds with room for rounding; or under the real-part
-// guard. Level's bounds grow with |log m| and shrink as n grows, so where
-// they give the zero potential's level at n for both ends of that range of
-// m, they give it for every ending.
+// Why: stopped at counter n, a pixel holds the iterate the full loop holds
+// there. Where that iterate is outside the radius R, the full loop leaves
+// there too, with the same iterate. Where it is inside, so is the one before
+// (n >= 3), hence |c| < R + R^2, and the full loop ends at a later counter
+// with m below R^2 or, leaving from inside the radius, below (2 R^2 + R)^2,
+// which 4 (R^2 + R + 1)^2 bounds with room for rounding; or under the
+// real-part guard. Level's bounds grow with |log m| and shrink as n grows, so
+// where they give the zero potential's level at n for both ends of that range
+// of m, they give it for every such ending and for the iterate held at n.
 constexpr std::int32_t NoSettledCounter = std::numeric_limits<std::int32_t>::max();
 std::int32_t SettledCounter(double intensity, double radiusSquared);
 
