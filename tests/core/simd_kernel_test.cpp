@@ -391,14 +391,25 @@ TEST(SimdKernel, EqualsScalarWhereOrbitsCycle)
         // Orbits that settle ever more slowly towards the edges of the main
         // cardioid and of the 2-cycle disc, caught in traps where those can
         // be proven, run out where not; in radius 2, which leaves the traps
-        // around the 2-cycle the least room.
-        [](ParameterSet& p) { SetPlane(p, 0.24, 0.26, -0.01, 0.01); },
-        [](ParameterSet& p) { SetPlane(p, -0.76, -0.74, -0.01, 0.01); },
+        // around the 2-cycle the least room. So high an intensity settles no
+        // level early, and every orbit runs to the limit or its trap.
+        [](ParameterSet& p) {
+            SetPlane(p, 0.24, 0.26, -0.01, 0.01);
+            p.m_intensity = 1e300;
+        },
+        [](ParameterSet& p) {
+            SetPlane(p, -0.76, -0.74, -0.01, 0.01);
+            p.m_intensity = 1e300;
+        },
         [](ParameterSet& p) {
             SetPlane(p, -1.26, -1.24, -0.01, 0.01);
             p.m_radius = 2.0;
+            p.m_intensity = 1e300;
         },
-        [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.6, 0.7); p.m_intensity = 1e30; },
+        [](ParameterSet& p) {
+            SetPlane(p, -0.2, 0.0, 0.6, 0.7);
+            p.m_intensity = 1e30;
+        },
         [](ParameterSet& p) {
             SetSources(p, "r", "i", "-0.12", "0.75");
             SetPlane(p, -1.5, 1.5, -1.5, 1.5);
