@@ -106,8 +106,12 @@ std::string FrameListText(const std::vector<long long>& frames)
         if (!text.empty())
             text += ", ";
         text += IntegerText(frames[i]);
-        if (last > i)
-            text += "-" + IntegerText(frames[last]);
+        if (last > i) {
+            // Appended in two steps: GCC 12 at -O3 takes "-" + a temporary
+            // string for an overlapping copy (-Wrestrict), which it is not.
+            text += '-';
+            text += IntegerText(frames[last]);
+        }
         i = last + 1;
     }
     return text;
