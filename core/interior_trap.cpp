@@ -1,8 +1,6 @@
 #include "interior_trap.h"
 
 #include "level_bounds.h"
-#include "potential_kernel.h"
-#include "shading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,18 +150,7 @@ InteriorTrap FindInteriorTrap(double cr, double ci, double radiusSquared)
 
 int TrappedLevel(double intensity, std::int32_t n)
 {
-    const int zeroLevel = ShadeGray(0.0, intensity);
-    // A finite logarithm over the infinite divisor 2^n, or the guard: a zero
-    // potential either way.
-    if (n > LastFiniteDivisorCounter)
-        return zeroLevel;
-    // Below the guard, x2 <= m is below it too: a zero potential. Above it the
-    // bounds decide from m's exponent, which moves one way with m, so the two
-    // ends of the range decide every m between them.
-    const LevelBounds bounds(intensity);
-    const bool decided = bounds.Level(RealPartGuard, RealPartGuard, n) == zeroLevel &&
-                         bounds.Level(TrapLargestSquare, TrapLargestSquare, n) == zeroLevel;
-    return decided ? zeroLevel : -1;
+    return SettledLevel(LevelBounds(intensity), TrapLargestSquare, n);
 }
 
 } // namespace potential

@@ -28,15 +28,28 @@ LevelBounds::LevelBounds(double intensity)
 {
 }
 
+int SettledLevel(const LevelBounds& bounds, double largestM, std::int32_t n)
+{
+    const int zeroLevel = bounds.ZeroPotentialLevel();
+    // A finite logarithm over the infinite divisor 2^n, or the guard: a zero
+    // potential either way.
+    if (n > LastFiniteDivisorCounter)
+        return zeroLevel;
+    // Below the guard, x2 <= m is below it too: a zero potential. Above it the
+    // bounds decide from m's exponent, which moves one way with m, so the two
+    // ends of the range decide every m between them.
+    const bool settled = bounds.Level(RealPartGuard, RealPartGuard, n) == zeroLevel &&
+                         bounds.Level(largestM, largestM, n) == zeroLevel;
+    return settled ? zeroLevel : -1;
+}
+
 std::int32_t SettledCounter(double intensity, double radiusSquared)
 {
     const LevelBounds bounds(intensity);
-    const int zeroLevel = bounds.ZeroPotentialLevel();
     const double largestM = 4.0 * (radiusSquared + std::sqrt(radiusSquared) + 1.0) *
                             (radiusSquared + std::sqrt(radiusSquared) + 1.0);
     for (std::int32_t n = 3; n <= LevelBounds::LastCounter; ++n) {
-        if (bounds.Level(RealPartGuard, RealPartGuard, n) == zeroLevel &&
-            bounds.Level(largestM, largestM, n) == zeroLevel)
+        if (SettledLevel(bounds, largestM, n) >= 0)
             return n;
     }
     return NoSettledCounter;

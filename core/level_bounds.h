@@ -90,4 +90,10 @@ private:
 constexpr std::int32_t NoSettledCounter = std::numeric_limits<std::int32_t>::max();
 std::int32_t SettledCounter(double intensity, double radiusSquared);
 
+// The level of every pixel that ends at counter n with m below largestM, or
+// under the real-part guard, where the bounds give them all the zero
+// potential's level; otherwise -1. Bounds that settle n settle every later
+// counter too.
+int SettledLevel(const LevelBounds& bounds, double largestM, std::int32_t n);
+
 } // namespace potential
