@@ -1,11 +1,12 @@
 #include "parallel_band_renderer.h"
 
+#include "usable_processors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <thread>
 
 namespace potential {
 
@@ -25,7 +26,7 @@ constexpr PixelIndex RunsPerThread = 8;
 int HelperCount(int threadCount)
 {
     if (threadCount <= 0)
-        threadCount = static_cast<int>(std::thread::hardware_concurrency());
+        threadCount = UsableProcessorCount();
     return std::max(threadCount, 1) - 1;
 }
 

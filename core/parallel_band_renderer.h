@@ -11,7 +11,8 @@ namespace potential {
 // so the caller still sees one band after another.
 class ParallelBandRenderer final : public BandRenderer {
 public:
-    // threadCount counts the calling thread; 0 means one per core.
+    // threadCount counts the calling thread; 0 means one per processor the
+    // calling thread may run on.
     explicit ParallelBandRenderer(int threadCount = 0, const SimdTarget& target = BestSimdTarget());
 
     void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,

@@ -3,6 +3,7 @@
 #include "core/parallel_band_renderer.h"
 #include "core/processor_targets.h"
 #include "core/simd_kernel.h"
+#include "core/usable_processors.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -494,7 +495,7 @@ TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
     auto* fast = dynamic_cast<ParallelBandRenderer*>(&DefaultBandRenderer());
     ASSERT_NE(fast, nullptr);
     EXPECT_EQ(fast->Target().name, targets.front().name);
-    EXPECT_EQ(fast->ThreadCount(), static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+    EXPECT_EQ(fast->ThreadCount(), UsableProcessorCount());
 }
 
 // The work alongside a band runs once, whichever thread takes it, and its

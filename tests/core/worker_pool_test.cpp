@@ -1,7 +1,13 @@
 #include "core/worker_pool.h"
 
+#include "core/parallel_band_renderer.h"
+#include "core/usable_processors.h"
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -84,6 +90,35 @@ TEST(WorkerPool, EndsItsThreadsWhetherItWorkedOrNot)
     // The caller always runs the task; a helper only when it wakes in time.
     EXPECT_GE(runs.load(), 20);
     EXPECT_LE(runs.load(), 20 * 3);
+}
+
+// A renderer made under taskset or a cpuset starts a thread for each
+// processor it may use, not for each the machine has.
+TEST(UsableProcessorCount, FollowsTheAffinityMask)
+{
+    const int all = UsableProcessorCount();
+    EXPECT_GE(all, 1);
+    EXPECT_LE(all, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &mine))
+        ++first;
+    int pinnedCount = 0;
+    int pinnedThreads = 0;
+    // A thread of its own, so the test's thread keeps its mask.
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            return;
+        pinnedCount = UsableProcessorCount();
+        pinnedThreads = ParallelBandRenderer().ThreadCount();
+    }).join();
+    EXPECT_EQ(pinnedCount, 1);
+    EXPECT_EQ(pinnedThreads, 1);
 }
 
 } // namespace

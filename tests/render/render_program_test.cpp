@@ -6,6 +6,7 @@
 
 #include "core/band_renderer.h"
 #include "core/render_pass.h"
+#include "core/usable_processors.h"
 
 #include <gtest/gtest.h>
 
@@ -664,7 +665,7 @@ TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
 // temporary file is left, and the message says why.
 TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
 {
-    if (std::thread::hardware_concurrency() < 2)
+    if (UsableProcessorCount() < 2)
         GTEST_SKIP() << "on one core the renderer starts no thread, so none can fail to start";
     const std::string output = PathIn("picture.png");
     std::ofstream(output) << "an older picture";
