@@ -13,14 +13,6 @@ namespace potential {
 // after each band, the headless renderer passes each band to the encoder.
 constexpr int BandRows = 32;
 
-// Rows firstRow .. firstRow + rowCount - 1 of a picture, the index-th band
-// counted from the top.
-struct Band {
-    int index = 0;
-    int firstRow = 0;
-    int rowCount = 0;
-};
-
 // A band's share of a buffer that holds the whole picture, width entries a row.
 template <class T>
 std::span<T> BandOf(std::span<T> picture, const Band& band, int width)

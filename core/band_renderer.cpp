@@ -2,6 +2,9 @@
 
 #include "parallel_band_renderer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace potential {
 
 void ScalarBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
@@ -14,6 +17,23 @@ void ScalarBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow,
         for (int x = 0; x < width; ++x)
             out[x] = pipeline.LevelAt(x, imag);
     }
+}
+
+bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
+                               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+{
+    const int width = pipeline.plane.width;
+    const int height = pipeline.plane.height;
+    Band band;
+    for (; band.firstRow < height; band.firstRow += bandRows, ++band.index) {
+        band.rowCount = std::min(bandRows, height - band.firstRow);
+        const std::span<std::uint8_t> levels = buffers[static_cast<std::size_t>(band.index) % buffers.size()].first(
+            static_cast<std::size_t>(BandPixelCount(width, band.rowCount)));
+        RenderBand(pipeline, band.firstRow, band.rowCount, levels);
+        if (!handOn(band, levels))
+            return false;
+    }
+    return true;
 }
 
 BandRenderer& DefaultBandRenderer()

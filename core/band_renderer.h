@@ -8,6 +8,17 @@
 
 namespace potential {
 
+// Rows firstRow .. firstRow + rowCount - 1 of a picture, the index-th band
+// counted from the top.
+struct Band {
+    int index = 0;
+    int firstRow = 0;
+    int rowCount = 0;
+};
+
+// Takes a whole band's levels, row after row; false stops the stream.
+using BandHandOn = std::function<bool(const Band& band, std::span<const std::uint8_t> levels)>;
+
 // Computes the grey levels of whole rows. A render pass asks for one band of
 // rows at a time and writes them out itself, so an implementation is free to
 // spread the arithmetic over lanes and cores; its levels must equal those of
@@ -21,17 +32,16 @@ public:
     virtual void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                             std::span<std::uint8_t> levels) = 0;
 
-    // RenderBand, and alongside() once meanwhile, on one of the threads that
-    // compute the band: other work of the caller's (writing out the band
-    // before, say) shares the cores with the band instead of taking turns
-    // with it. Returns when both are done; an exception from alongside() is
-    // thrown here once the band is done.
-    virtual void RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                                     std::span<std::uint8_t> levels, const std::function<void()>& alongside)
-    {
-        alongside();
-        RenderBand(pipeline, firstRow, rowCount, levels);
-    }
+    // Computes the picture band by band, bandRows rows each from the top (the
+    // last may be fewer), and hands each band on once it is whole: in order,
+    // one hand-on at a time, while the bands after it are computed. A band's
+    // levels go into one of the buffers (at least two, each of bandRows rows)
+    // and stay there until its hand-on returns. A hand-on may run on any of
+    // the renderer's threads. Stops after a hand-on that returns false and
+    // returns whether every band was handed on; an exception from a hand-on
+    // is thrown here once every thread has stopped.
+    virtual bool StreamBands(const PixelPipeline& pipeline, int bandRows,
+                             std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn);
 };
 
 // The plain per-pixel loop: the reference every faster path is held to.

@@ -3,10 +3,13 @@
 #include "usable_processors.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace potential {
 
@@ -47,24 +50,157 @@ PixelIndex PixelsToLineStart(const std::uint8_t* levels)
 struct Job {
     BandKernel kernel;
     const BandWork* work;
-    const std::function<void()>* alongside;
-    std::atomic<bool> alongsideTaken{false};
-    std::exception_ptr alongsideError;
 };
 
 void RunJob(void* context)
 {
-    Job& job = *static_cast<Job*>(context);
-    if (job.alongside != nullptr && !job.alongsideTaken.exchange(true)) {
-        // A task of the pool must not throw: the error waits for the caller.
-        try {
-            (*job.alongside)();
-        } catch (...) {
-            job.alongsideError = std::current_exception();
-        }
-    }
+    const Job& job = *static_cast<const Job*>(context);
     job.kernel(*job.work);
 }
+
+// One buffer of a stream and the band it holds.
+struct StreamSlot {
+    int band = -1; // none
+    std::optional<PixelQueue> queue;
+    std::optional<BandWork> work;
+    int threadsIn = 0;      // threads running the kernel on it
+    bool sharedOut = false; // every run of its pixels taken
+};
+
+// A picture streamed band by band. Everything but the kernels' own runs
+// changes under the mutex: a few times a band per thread.
+class BandStream {
+public:
+    BandStream(const PixelPipeline& pipeline, BandKernel kernel, int threadCount, int bandRows,
+               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+        : m_pipeline(pipeline), m_kernel(kernel), m_threadCount(threadCount), m_bandRows(bandRows),
+          m_bandCount(static_cast<int>((std::int64_t{pipeline.plane.height} + bandRows - 1) / bandRows)),
+          m_buffers(buffers), m_handOn(handOn), m_slots(buffers.size())
+    {
+    }
+
+    static void Run(void* context) { static_cast<BandStream*>(context)->Work(); }
+
+    // After every thread has left: whether every band was handed on, or the
+    // hand-on's exception.
+    bool Finish() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_handedOn == m_bandCount;
+    }
+
+private:
+    Band BandAt(int index) const
+    {
+        const int firstRow = index * m_bandRows;
+        return {index, firstRow, std::min(m_bandRows, m_pipeline.plane.height - firstRow)};
+    }
+
+    StreamSlot& SlotOf(int band) { return m_slots[static_cast<std::size_t>(band) % m_slots.size()]; }
+
+    std::span<std::uint8_t> LevelsOf(const Band& band) const
+    {
+        return m_buffers[static_cast<std::size_t>(band.index) % m_buffers.size()].first(
+            static_cast<std::size_t>(BandPixelCount(m_pipeline.plane.width, band.rowCount)));
+    }
+
+    bool NextIsWhole()
+    {
+        if (m_handedOn == m_bandCount)
+            return false;
+        const StreamSlot& slot = SlotOf(m_handedOn);
+        return slot.band == m_handedOn && slot.sharedOut && slot.threadsIn == 0;
+    }
+
+    // A band's buffer is free once the band that held it before is handed on.
+    bool CanStartNext() const
+    {
+        return m_started < m_bandCount && m_started - m_handedOn < static_cast<int>(m_slots.size());
+    }
+
+    void Work()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopped && m_handedOn < m_bandCount) {
+            if (!m_handingOn && NextIsWhole())
+                HandOnNext(lock);
+            else if (CanStartNext())
+                ComputeNext(lock);
+            else
+                m_changed.wait(lock);
+        }
+    }
+
+    void HandOnNext(std::unique_lock<std::mutex>& lock)
+    {
+        m_handingOn = true;
+        const Band band = BandAt(m_handedOn);
+        lock.unlock();
+        bool handedOn = false;
+        std::exception_ptr error;
+        // A task of the pool must not throw: the error waits for the caller.
+        try {
+            handedOn = m_handOn(band, LevelsOf(band));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        m_handingOn = false;
+        if (handedOn) {
+            SlotOf(band.index).band = -1;
+            ++m_handedOn;
+        } else {
+            m_stopped = true;
+            m_error = error;
+        }
+        m_changed.notify_all();
+    }
+
+    void ComputeNext(std::unique_lock<std::mutex>& lock)
+    {
+        const int index = m_started;
+        StreamSlot& slot = SlotOf(index);
+        if (slot.band != index) {
+            const Band band = BandAt(index);
+            const std::span<std::uint8_t> levels = LevelsOf(band);
+            const PixelIndex pixelCount = BandPixelCount(m_pipeline.plane.width, band.rowCount);
+            slot.band = index;
+            slot.queue.emplace(pixelCount, RunLength(pixelCount, m_threadCount), PixelsToLineStart(levels.data()));
+            slot.work.emplace(BandWork{m_pipeline, band.firstRow, BandOutputs{levels, {}, {}}, *slot.queue});
+            slot.threadsIn = 0;
+            slot.sharedOut = false;
+        }
+        ++slot.threadsIn;
+        lock.unlock();
+        // Returns once the band's last run is taken and this thread's runs are done.
+        m_kernel(*slot.work);
+        lock.lock();
+        --slot.threadsIn;
+        slot.sharedOut = true;
+        if (m_started == index)
+            ++m_started;
+        if (slot.threadsIn == 0)
+            m_changed.notify_all();
+    }
+
+    const PixelPipeline& m_pipeline;
+    const BandKernel m_kernel;
+    const int m_threadCount;
+    const int m_bandRows;
+    const int m_bandCount;
+    const std::span<const std::span<std::uint8_t>> m_buffers;
+    const BandHandOn& m_handOn;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<StreamSlot> m_slots;
+    int m_started = 0;  // bands whose runs are all taken, or being taken now: the next to start
+    int m_handedOn = 0; // bands handed on
+    bool m_handingOn = false;
+    bool m_stopped = false;
+    std::exception_ptr m_error;
+};
 
 } // namespace
 
@@ -82,31 +218,21 @@ void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRo
 void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                                       const BandOutputs& outputs)
 {
-    Render(pipeline, firstRow, rowCount, outputs, nullptr);
-}
-
-void ParallelBandRenderer::RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                                               std::span<std::uint8_t> levels,
-                                               const std::function<void()>& alongside)
-{
-    Render(pipeline, firstRow, rowCount, BandOutputs{levels, {}, {}}, &alongside);
-}
-
-void ParallelBandRenderer::Render(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                                  const BandOutputs& outputs, const std::function<void()>* alongside)
-{
     const PixelIndex pixelCount = BandPixelCount(pipeline.plane.width, rowCount);
-    if (pixelCount <= 0) {
-        if (alongside != nullptr)
-            (*alongside)();
+    if (pixelCount <= 0)
         return;
-    }
     PixelQueue queue(pixelCount, RunLength(pixelCount, ThreadCount()), PixelsToLineStart(outputs.levels.data()));
     const BandWork work{pipeline, firstRow, outputs, queue};
-    Job job{m_target.kernel, &work, alongside, false, nullptr};
+    Job job{m_target.kernel, &work};
     m_pool.RunOnAll(&RunJob, &job);
-    if (job.alongsideError)
-        std::rethrow_exception(job.alongsideError);
+}
+
+bool ParallelBandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
+                                      std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+{
+    BandStream stream(pipeline, m_target.kernel, ThreadCount(), bandRows, buffers, handOn);
+    m_pool.RunOnAll(&BandStream::Run, &stream);
+    return stream.Finish();
 }
 
 } // namespace potential

@@ -23,18 +23,17 @@ public:
     void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                     const BandOutputs& outputs);
 
-    // The first thread to start on the band runs alongside() first, then
-    // joins the others.
-    void RenderBandAlongside(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                             std::span<std::uint8_t> levels, const std::function<void()>& alongside) override;
+    // Every thread takes whatever is next, the next band's hand-on or runs of
+    // pixels of the first band not yet shared out, so none waits for the
+    // others at a band's end; computing runs ahead of the hand-ons by at most
+    // as many bands as there are buffers.
+    bool StreamBands(const PixelPipeline& pipeline, int bandRows, std::span<const std::span<std::uint8_t>> buffers,
+                     const BandHandOn& handOn) override;
 
     int ThreadCount() const { return m_pool.ThreadCount(); }
     const SimdTarget& Target() const { return m_target; }
 
 private:
-    void Render(const PixelPipeline& pipeline, int firstRow, int rowCount, const BandOutputs& outputs,
-                const std::function<void()>* alongside);
-
     SimdTarget m_target;
     WorkerPool m_pool;
 };

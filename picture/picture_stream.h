@@ -10,10 +10,11 @@ namespace potential::picture {
 
 // Computes the picture one band of rows at a time (32 to 128 rows, a
 // multiple of the dialog's band, at most a megabyte of levels), and hands
-// every band to the PNG while the next one is computed: row 0 (the Bottom
-// edge) first, so the file's rows are the canvas's rows. Memory is two bands.
-// Reports the rows written after every band, on the calling thread; stops at
-// the first write failure and returns false.
+// every band to the PNG while the next ones are computed: row 0 (the Bottom
+// edge) first, so the file's rows are the canvas's rows. Memory is three
+// bands. Reports the rows written after every band, one report at a time, on
+// whichever of the renderer's threads wrote the band; stops at the first
+// write failure and returns false.
 bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone);
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -498,25 +499,62 @@ TEST(SimdKernel, OffersTheWidestInstructionSetOfThisProcessorFirst)
     EXPECT_EQ(fast->ThreadCount(), UsableProcessorCount());
 }
 
-// The work alongside a band runs once, whichever thread takes it, and its
-// error reaches the caller only once the band is whole.
-TEST(ParallelBandRenderer, RunsWorkAlongsideABandOnceAndPassesOnItsError)
+// A stream hands every band on once, whole, in order and one at a time,
+// whichever thread is free; it stops at a hand-on that fails or throws.
+TEST(ParallelBandRenderer, StreamsWholeBandsInOrderAndStopsAtAFailedHandOn)
 {
-    const View view = MakeView("mandelbrot defaults", 203, 32);
+    // Five bands of 32 rows and a short one.
+    const View view = MakeView("mandelbrot defaults", 203, 182);
     const Picture expected = ScalarPicture(view.pipeline);
-    for (const int threads : {1, 2, 3}) {
-        ParallelBandRenderer renderer(threads);
-        std::vector<std::uint8_t> levels(expected.levels.size(), 0xA5);
-        std::atomic<int> calls{0};
-        renderer.RenderBandAlongside(view.pipeline, 0, 32, levels, [&] { ++calls; });
-        EXPECT_EQ(calls, 1) << threads << " threads";
-        EXPECT_EQ(levels, expected.levels) << threads << " threads";
+    constexpr int BandRowCount = 32;
+    constexpr int BandCount = 6;
+    const std::size_t bandBytes = 203 * BandRowCount;
 
-        std::fill(levels.begin(), levels.end(), 0xA5);
-        EXPECT_THROW(renderer.RenderBandAlongside(view.pipeline, 0, 32, levels,
-                                                  [] { throw std::runtime_error("write failed"); }),
-                     std::runtime_error);
-        EXPECT_EQ(levels, expected.levels) << threads << " threads";
+    struct Case {
+        int threads;
+        std::size_t buffers;
+        int failAt;   // the band whose hand-on fails; -1: none
+        bool throws;  // it throws rather than returning false
+    };
+    for (const Case& c : std::vector<Case>{{1, 2, -1, false},
+                                           {2, 2, -1, false},
+                                           {2, 3, -1, false},
+                                           {3, 3, -1, false},
+                                           {2, 3, 2, false},
+                                           {3, 2, 0, false},
+                                           {2, 3, 4, true},
+                                           {3, 3, 5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.buffers << " buffers, failing at "
+                                        << c.failAt << (c.throws ? " by throwing" : ""));
+        ParallelBandRenderer renderer(c.threads);
+        std::vector<std::vector<std::uint8_t>> storage(c.buffers, std::vector<std::uint8_t>(bandBytes, 0xA5));
+        std::vector<std::span<std::uint8_t>> buffers(storage.begin(), storage.end());
+        std::vector<int> handedOn;
+        std::atomic<int> inHandOn{0};
+        bool overlapped = false;
+        const auto handOn = [&](const Band& band, std::span<const std::uint8_t> levels) {
+            overlapped = overlapped || inHandOn.fetch_add(1) != 0;
+            handedOn.push_back(band.index);
+            EXPECT_EQ(band.firstRow, band.index * BandRowCount);
+            EXPECT_EQ(band.rowCount, std::min(BandRowCount, 182 - band.firstRow));
+            const auto begin = expected.levels.begin() + static_cast<std::ptrdiff_t>(band.firstRow) * 203;
+            EXPECT_TRUE(std::equal(levels.begin(), levels.end(), begin, begin + band.rowCount * 203))
+                << "band " << band.index;
+            --inHandOn;
+            if (band.index == c.failAt && c.throws)
+                throw std::runtime_error("write failed");
+            return band.index != c.failAt;
+        };
+        const int lastBand = c.failAt >= 0 ? c.failAt : BandCount - 1;
+        std::vector<int> inOrder(static_cast<std::size_t>(lastBand + 1));
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        if (c.throws) {
+            EXPECT_THROW(renderer.StreamBands(view.pipeline, BandRowCount, buffers, handOn), std::runtime_error);
+        } else {
+            EXPECT_EQ(renderer.StreamBands(view.pipeline, BandRowCount, buffers, handOn), c.failAt < 0);
+        }
+        EXPECT_EQ(handedOn, inOrder);
+        EXPECT_FALSE(overlapped);
     }
 }
 
