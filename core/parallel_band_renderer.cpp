@@ -98,6 +98,7 @@ private:
     }
 
     StreamSlot& SlotOf(int band) { return m_slots[static_cast<std::size_t>(band) % m_slots.size()]; }
+    const StreamSlot& SlotOf(int band) const { return m_slots[static_cast<std::size_t>(band) % m_slots.size()]; }
 
     std::span<std::uint8_t> LevelsOf(const Band& band) const
     {
@@ -105,7 +106,7 @@ private:
             static_cast<std::size_t>(BandPixelCount(m_pipeline.plane.width, band.rowCount)));
     }
 
-    bool NextIsWhole()
+    bool NextIsWhole() const
     {
         if (m_handedOn == m_bandCount)
             return false;
@@ -195,8 +196,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<StreamSlot> m_slots;
-    int m_started = 0;  // bands whose runs are all taken, or being taken now: the next to start
-    int m_handedOn = 0; // bands handed on
+    int m_started = 0;  // the band whose runs are being taken, or the next to start
+    int m_handedOn = 0; // the bands before this one are handed on
     bool m_handingOn = false;
     bool m_stopped = false;
     std::exception_ptr m_error;
