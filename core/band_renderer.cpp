@@ -19,6 +19,12 @@ void ScalarBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRow,
     }
 }
 
+std::span<std::uint8_t> StreamBuffer(std::span<const std::span<std::uint8_t>> buffers, const Band& band, int width)
+{
+    return buffers[static_cast<std::size_t>(band.index) % buffers.size()].first(
+        static_cast<std::size_t>(BandPixelCount(width, band.rowCount)));
+}
+
 bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
                                std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
 {
@@ -27,8 +33,7 @@ bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
     Band band;
     for (; band.firstRow < height; band.firstRow += bandRows, ++band.index) {
         band.rowCount = std::min(bandRows, height - band.firstRow);
-        const std::span<std::uint8_t> levels = buffers[static_cast<std::size_t>(band.index) % buffers.size()].first(
-            static_cast<std::size_t>(BandPixelCount(width, band.rowCount)));
+        const std::span<std::uint8_t> levels = StreamBuffer(buffers, band, width);
         RenderBand(pipeline, band.firstRow, band.rowCount, levels);
         if (!handOn(band, levels))
             return false;

@@ -19,6 +19,10 @@ struct Band {
 // Takes a whole band's levels, row after row; false stops the stream.
 using BandHandOn = std::function<bool(const Band& band, std::span<const std::uint8_t> levels)>;
 
+// Where a stream keeps a band's levels: the buffers in turn, band by band,
+// each cut to the band's rows of width pixels.
+std::span<std::uint8_t> StreamBuffer(std::span<const std::span<std::uint8_t>> buffers, const Band& band, int width);
+
 // Computes the grey levels of whole rows. A render pass asks for one band of
 // rows at a time and writes them out itself, so an implementation is free to
 // spread the arithmetic over lanes and cores; its levels must equal those of

@@ -102,8 +102,7 @@ private:
 
     std::span<std::uint8_t> LevelsOf(const Band& band) const
     {
-        return m_buffers[static_cast<std::size_t>(band.index) % m_buffers.size()].first(
-            static_cast<std::size_t>(BandPixelCount(m_pipeline.plane.width, band.rowCount)));
+        return StreamBuffer(m_buffers, band, m_pipeline.plane.width);
     }
 
     bool NextIsWhole() const

@@ -363,21 +363,14 @@ private:
         bool anyRunning = true;
         bool few = false;
         for (; step < steps; ++step) {
-            if (step % FewLanesLook != 0 || step == 0) {
-                if (!stepAll.template operator()<false>()) {
-                    anyRunning = false;
-                    break;
-                }
-                continue;
-            }
+            const bool look = step % FewLanesLook == 0 && step > 0;
             runningLanes = 0;
-            if (!stepAll.template operator()<true>()) {
-                anyRunning = false;
+            anyRunning = look ? stepAll.template operator()<true>() : stepAll.template operator()<false>();
+            if (!anyRunning)
                 break;
-            }
             // Counted before this step, which they have run too: their
             // counters say so.
-            if (runningLanes <= FewLanes) {
+            if (look && runningLanes <= FewLanes) {
                 few = true;
                 break;
             }
