@@ -8,10 +8,10 @@
 // "vs_scalar" is the speedup over the scalar loop on one core; "vs_1_thread"
 // the speedup of the threaded run over the vector kernel on one core.
 
-#include "core/band_loop.h"
-#include "core/band_renderer.h"
-#include "core/parallel_band_renderer.h"
-#include "core/simd_kernel.h"
+#include "core/threads/band_loop.h"
+#include "core/threads/band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
+#include "core/vector_kernel/simd_kernel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "decimal_conversion.h"
+#include "core/decimal_conversion.h"
 
-#include "number_text.h"
+#include "core/number_text.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "intensity_choice.h"
+#include "core/intensity_choice.h"
 
 #include <algorithm>
 #include <bit>

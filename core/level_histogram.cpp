@@ -1,4 +1,4 @@
-#include "level_histogram.h"
+#include "core/level_histogram.h"
 
 #include <algorithm>
 #include <cstddef>

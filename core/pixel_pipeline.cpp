@@ -1,4 +1,4 @@
-#include "pixel_pipeline.h"
+#include "core/pixel_pipeline.h"
 
 #include <limits>
 

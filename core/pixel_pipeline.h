@@ -1,9 +1,9 @@
 #pragma once
 
-#include "parameter_set.h"
-#include "potential_kernel.h"
-#include "shading.h"
-#include "source.h"
+#include "core/parameter_set.h"
+#include "core/potential_kernel.h"
+#include "core/shading.h"
+#include "core/source.h"
 
 #include <array>
 #include <cstdint>

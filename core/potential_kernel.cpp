@@ -1,4 +1,4 @@
-#include "potential_kernel.h"
+#include "core/potential_kernel.h"
 
 #include <cmath>
 

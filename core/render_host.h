@@ -1,7 +1,7 @@
 #pragma once
 
-#include "parameter_set.h"
-#include "shading.h"
+#include "core/parameter_set.h"
+#include "core/shading.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "render_pass.h"
+#include "core/render_pass.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "band_loop.h"
-#include "band_renderer.h"
-#include "render_host.h"
+#include "core/threads/band_loop.h"
+#include "core/threads/band_renderer.h"
+#include "core/render_host.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "shading.h"
+#include "core/shading.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "source.h"
+#include "core/source.h"
 
-#include "decimal_conversion.h"
-#include "number_text.h"
+#include "core/decimal_conversion.h"
+#include "core/number_text.h"
 
 namespace potential {
 

@@ -1,6 +1,6 @@
 #include "picture/picture_stream.h"
 
-#include "core/band_loop.h"
+#include "core/threads/band_loop.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "picture/row_sink.h"
 

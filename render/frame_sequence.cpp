@@ -1,6 +1,6 @@
 #include "render/frame_sequence.h"
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "render/frame_interpolation.h"
 #include "core/number_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 #include "core/level_histogram.h"
 #include "core/pixel_pipeline.h"
 #include "render/output_file.h"

@@ -1,6 +1,6 @@
 // potential-render: the dialog's picture, written to a PNG without a display.
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 #include "core/pixel_pipeline.h"
 #include "render/command_line.h"
 #include "render/frame_sequence.h"

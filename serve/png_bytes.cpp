@@ -1,6 +1,6 @@
 #include "serve/png_bytes.h"
 
-#include "core/band_loop.h"
+#include "core/threads/band_loop.h"
 #include "picture/picture_stream.h"
 #include "picture/png_row_writer.h"
 

@@ -1,7 +1,7 @@
 // potential-serve: the same exact pictures over HTTP, as map tiles and whole
 // pictures, for a browser or a cache in front of many servers.
 
-#include "core/parallel_band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
 #include "serve/http_daemon.h"
 #include "serve/render_queue.h"
 #include "serve/routes.h"

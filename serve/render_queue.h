@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 
 #include <condition_variable>
 #include <deque>

@@ -3,8 +3,8 @@
 // Usage: serve_tile_loop PATHS_FILE [SECONDS]; each line a /tile/Z/X/Y.png
 // path, with or without a query.
 
-#include "core/band_loop.h"
-#include "core/parallel_band_renderer.h"
+#include "core/threads/band_loop.h"
+#include "core/threads/parallel_band_renderer.h"
 #include "serve/png_bytes.h"
 #include "serve/tile_address.h"
 #include "serve/view_request.h"

@@ -4,9 +4,9 @@
 #include "program_run.h"
 #include "scratch_folder_test.h"
 
-#include "core/band_renderer.h"
+#include "core/threads/band_renderer.h"
 #include "core/render_pass.h"
-#include "core/usable_processors.h"
+#include "core/threads/usable_processors.h"
 
 #include <gtest/gtest.h>
 

@@ -19,17 +19,17 @@
 #define POTENTIAL_CORE_LANE_ITERATION_INL_H_
 #endif
 
-#include "core/cycle_detection-inl.h"
-#include "core/interior_trap.h"
-#include "core/interior_traps-inl.h"
-#include "core/kernel_vectors-inl.h"
-#include "core/level_bounds.h"
-#include "core/pixel_cursor.h"
+#include "core/vector_kernel/cycle_detection-inl.h"
+#include "core/vector_kernel/interior_trap.h"
+#include "core/vector_kernel/interior_traps-inl.h"
+#include "core/vector_kernel/kernel_vectors-inl.h"
+#include "core/vector_kernel/level_bounds.h"
+#include "core/vector_kernel/pixel_cursor.h"
 #include "core/potential_kernel.h"
 #include "core/shading.h"
-#include "core/simd_kernel.h"
-#include "core/vector_shading-inl.h"
-#include "core/whole_vector_stage-inl.h"
+#include "core/vector_kernel/simd_kernel.h"
+#include "core/vector_kernel/vector_shading-inl.h"
+#include "core/vector_kernel/whole_vector_stage-inl.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "worker_pool.h"
+#include "core/threads/worker_pool.h"
 
 namespace potential {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "potential_kernel.h"
+#include "core/potential_kernel.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "band_renderer.h"
+#include "core/threads/band_renderer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "parallel_band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
 
-#include "usable_processors.h"
+#include "core/threads/usable_processors.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "usable_processors.h"
+#include "core/threads/usable_processors.h"
 
 #include <sched.h>
 

@@ -10,7 +10,7 @@
 #define POTENTIAL_CORE_KERNEL_VECTORS_INL_H_
 #endif
 
-#include "core/sse2_vector_ops.h"
+#include "core/vector_kernel/sse2_vector_ops.h"
 
 #include <cstddef>
 #include <cstdint>

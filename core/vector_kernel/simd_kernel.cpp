@@ -11,8 +11,8 @@
 // - cycle_detection-inl.h: exact early exit for orbits that repeat;
 // - vector_shading-inl.h: grey levels a vector at a time.
 
-#include "core/simd_kernel.h"
-#include "core/processor_targets.h"
+#include "core/vector_kernel/simd_kernel.h"
+#include "core/vector_kernel/processor_targets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,11 +25,11 @@
 #endif
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "core/simd_kernel.cpp"
+#define HWY_TARGET_INCLUDE "core/vector_kernel/simd_kernel.cpp"
 #include <hwy/foreach_target.h> // re-includes this file for every instruction set
 #include <hwy/highway.h>
 
-#include "core/lane_iteration-inl.h"
+#include "core/vector_kernel/lane_iteration-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace potential {

@@ -1,4 +1,4 @@
-#include "core/interior_trap.h"
+#include "core/vector_kernel/interior_trap.h"
 
 #include "core/potential_kernel.h"
 #include "core/shading.h"

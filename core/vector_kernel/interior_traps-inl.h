@@ -18,8 +18,8 @@
 #define POTENTIAL_CORE_INTERIOR_TRAPS_INL_H_
 #endif
 
-#include "core/interior_trap.h"
-#include "core/kernel_vectors-inl.h"
+#include "core/vector_kernel/interior_trap.h"
+#include "core/vector_kernel/kernel_vectors-inl.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // The one place where the vector kernel turns a band's pixel indices into
 // points of the plane; every stage of it takes its pixels from here.
 
-#include "pixel_pipeline.h"
-#include "simd_kernel.h"
+#include "core/pixel_pipeline.h"
+#include "core/vector_kernel/simd_kernel.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
-#include "core/band_loop.h"
-#include "core/band_renderer.h"
-#include "core/parallel_band_renderer.h"
-#include "core/processor_targets.h"
-#include "core/simd_kernel.h"
-#include "core/usable_processors.h"
+#include "core/threads/band_loop.h"
+#include "core/threads/band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
+#include "core/vector_kernel/processor_targets.h"
+#include "core/vector_kernel/simd_kernel.h"
+#include "core/threads/usable_processors.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>

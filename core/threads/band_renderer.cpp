@@ -1,6 +1,6 @@
-#include "band_renderer.h"
+#include "core/threads/band_renderer.h"
 
-#include "parallel_band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "interior_trap.h"
+#include "core/vector_kernel/interior_trap.h"
 
-#include "level_bounds.h"
+#include "core/vector_kernel/level_bounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/band_loop.h"
-#include "core/band_renderer.h"
-#include "core/parallel_band_renderer.h"
+#include "core/threads/band_loop.h"
+#include "core/threads/band_renderer.h"
+#include "core/threads/parallel_band_renderer.h"
 #include "core/shading.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/worker_pool.h"
+#include "core/threads/worker_pool.h"
 
-#include "core/parallel_band_renderer.h"
-#include "core/usable_processors.h"
+#include "core/threads/parallel_band_renderer.h"
+#include "core/threads/usable_processors.h"
 
 #include <gtest/gtest.h>
 

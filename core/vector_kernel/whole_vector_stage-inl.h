@@ -25,11 +25,11 @@
 #define POTENTIAL_CORE_WHOLE_VECTOR_STAGE_INL_H_
 #endif
 
-#include "core/kernel_vectors-inl.h"
-#include "core/pixel_cursor.h"
+#include "core/vector_kernel/kernel_vectors-inl.h"
+#include "core/vector_kernel/pixel_cursor.h"
 #include "core/pixel_pipeline.h"
-#include "core/simd_kernel.h"
-#include "core/vector_shading-inl.h"
+#include "core/vector_kernel/simd_kernel.h"
+#include "core/vector_kernel/vector_shading-inl.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "level_bounds.h"
+#include "core/vector_kernel/level_bounds.h"
 
-#include "potential_kernel.h"
-#include "shading.h"
+#include "core/potential_kernel.h"
+#include "core/shading.h"
 
 #include <cmath>
 #include <limits>

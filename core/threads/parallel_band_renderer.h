@@ -1,8 +1,8 @@
 #pragma once
 
-#include "band_renderer.h"
-#include "simd_kernel.h"
-#include "worker_pool.h"
+#include "core/threads/band_renderer.h"
+#include "core/vector_kernel/simd_kernel.h"
+#include "core/threads/worker_pool.h"
 
 namespace potential {
 

@@ -1,4 +1,4 @@
-#include "core/processor_targets.h"
+#include "core/vector_kernel/processor_targets.h"
 
 #include <hwy/detect_targets.h>
 

@@ -17,7 +17,7 @@
 #define POTENTIAL_CORE_CYCLE_DETECTION_INL_H_
 #endif
 
-#include "core/kernel_vectors-inl.h"
+#include "core/vector_kernel/kernel_vectors-inl.h"
 
 #include <algorithm>
 #include <bit>

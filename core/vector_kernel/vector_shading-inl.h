@@ -26,11 +26,11 @@
 #define POTENTIAL_CORE_VECTOR_SHADING_INL_H_
 #endif
 
-#include "core/kernel_vectors-inl.h"
-#include "core/level_bounds.h"
+#include "core/vector_kernel/kernel_vectors-inl.h"
+#include "core/vector_kernel/level_bounds.h"
 #include "core/potential_kernel.h"
 #include "core/shading.h"
-#include "core/simd_kernel.h"
+#include "core/vector_kernel/simd_kernel.h"
 
 #include <bit>
 #include <cstddef>

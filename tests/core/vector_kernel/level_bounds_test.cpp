@@ -1,4 +1,4 @@
-#include "core/level_bounds.h"
+#include "core/vector_kernel/level_bounds.h"
 #include "core/potential_kernel.h"
 #include "core/shading.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pixel_pipeline.h"
+#include "core/pixel_pipeline.h"
 
 #include <atomic>
 #include <cstddef>
