@@ -1,6 +1,7 @@
 // Pure arithmetic of the explorer: pixels of the tile pyramid to plane
-// points, number texts, the square view and the rectangle a saved picture
-// covers. No DOM, no Leaflet, so the tests can run it as it is.
+// points, number texts and the readout's texts, the square view, and the
+// size and rectangle of a saved picture. No DOM, no Leaflet, so the tests
+// can run it as it is.
 
 export const TileSide = 256;
 // The deepest level the server draws: 256 * 2^44 pixels across, where every
