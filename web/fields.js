@@ -1,6 +1,8 @@
 // The dialog's eleven fields in its exchange order: the server's parameter
 // name, the dialog's label and the text the field starts with. A test holds
 // these rows to the program's field table.
+import { ShortestText } from "./plane.js";
+
 export const FieldTable = [
     { option: "top", label: "Top", defaultText: "2.1" },
     { option: "left", label: "Left", defaultText: "-2.1" },
@@ -38,4 +40,13 @@ export function StartingTexts() {
 // its imaginary one.
 export function IsPixelSource(text, letter) {
     return text === letter || text === letter.toUpperCase();
+}
+
+// The texts with their edges moved to `square` (see SquareView), each edge
+// the shortest text of its double.
+export function SquaredTexts(texts, square) {
+    const squared = { ...texts };
+    for (const option of EdgeOptions)
+        squared[option] = ShortestText(square[option]);
+    return squared;
 }

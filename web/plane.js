@@ -1,6 +1,7 @@
 // Pure arithmetic of the explorer: pixels of the tile pyramid to plane
-// points, number texts, the square view and the rectangle a saved picture
-// covers. No DOM, no Leaflet, so the tests can run it as it is.
+// points, number texts and the readout's texts, the square view, and the
+// size and rectangle of a saved picture. No DOM, no Leaflet, so the tests
+// can run it as it is.
 
 export const TileSide = 256;
 // The deepest level the server draws: 256 * 2^44 pixels across, where every
@@ -47,6 +48,19 @@ export function ShortestText(value) {
     return fixed.length <= scientific.length ? fixed : scientific;
 }
 
+// A plane point as the readout shows it ("-0.75 + 0.1i"), with a true minus
+// sign (U+2212) before a negative imaginary part.
+export function PointText(point) {
+    return `${ShortestText(point.real)} ${point.imag < 0 ? "\u2212" : "+"} ${ShortestText(Math.abs(point.imag))}i`;
+}
+
+// The map's zoom, its magnification and the width of one pixel of the
+// side x side picture over `view` (NaN while no view is shown).
+export function DepthText(zoom, view, side) {
+    const pixelWidth = view ? Math.abs(view.right - view.left) / side : NaN;
+    return `${zoom} (\u00d7${2 ** zoom}), pixel ${pixelWidth.toExponential(2)}`;
+}
+
 // The view as a square around its centre, side the longer of its width and
 // height, or null when it is square already. The pyramid's tiles are square,
 // so a view that is not would be drawn stretched.
@@ -72,6 +86,15 @@ export function SquareView(view) {
 export function FittingLevel(width, height) {
     const fit = Math.floor(Math.log2(Math.min(width, height) / TileSide));
     return Math.min(DeepestLevel, Math.max(0, fit));
+}
+
+// The picture size a choice of the size list names: "1920x1080" is
+// {width: 1920, height: 1080}, "window" null (the pixels on screen).
+export function ChosenSize(choice) {
+    if (choice === "window")
+        return null;
+    const [width, height] = choice.split("x");
+    return { width: Number(width), height: Number(height) };
 }
 
 // The picture to save: `visible` is the rectangle on screen, in pixels of

@@ -1,0 +1,89 @@
+// The dialog's fields beside the map: built from the field table, filled
+// with the texts shown, and showing the server's refusal at its field.
+import { FieldTable, SquaredTexts } from "./fields.js";
+import { SquareView } from "./plane.js";
+import { CheckFields, Refusal } from "./server.js";
+
+const byId = (id) => document.getElementById(id);
+
+const inputs = {};
+
+export function BuildFields() {
+    const grid = byId("field-grid");
+    for (const field of FieldTable) {
+        const box = document.createElement("div");
+        box.className = `field field-${field.option}`;
+        const label = document.createElement("label");
+        label.htmlFor = `field-${field.option}`;
+        label.textContent = `${field.label}:`;
+        const input = document.createElement("input");
+        input.id = `field-${field.option}`;
+        input.name = field.option;
+        input.spellcheck = false;
+        input.autocapitalize = "off";
+        box.append(label, input);
+        grid.append(box);
+        inputs[field.option] = input;
+    }
+}
+
+function TypedTexts() {
+    const texts = {};
+    for (const field of FieldTable)
+        texts[field.option] = inputs[field.option].value;
+    return texts;
+}
+
+function FillFields(texts) {
+    for (const field of FieldTable)
+        inputs[field.option].value = texts[field.option];
+}
+
+function ShowFieldMessage(refusal) {
+    const message = byId("field-message");
+    for (const input of Object.values(inputs))
+        input.removeAttribute("aria-invalid");
+    message.hidden = !refusal;
+    if (!refusal)
+        return;
+    message.textContent = refusal.message;
+    const input = inputs[refusal.option];
+    if (input) {
+        input.setAttribute("aria-invalid", "true");
+        input.focus();
+        input.select();
+    }
+}
+
+// Checks the texts with the server. A view that is not square is made square
+// around its centre, and the fields say so. Returns the texts to draw, the
+// doubles of their view and whether it was made square; null when refused
+// (the fields then hold the texts and show the message at their field).
+export async function CheckTexts(texts) {
+    let checked;
+    try {
+        checked = await CheckFields(texts);
+    } catch (error) {
+        if (!(error instanceof Refusal))
+            throw error;
+        FillFields(texts);
+        ShowFieldMessage(error);
+        return null;
+    }
+    ShowFieldMessage(null);
+
+    const square = SquareView(checked.view);
+    if (square)
+        texts = SquaredTexts(texts, square);
+    byId("view-note").hidden = !square;
+    FillFields(texts);
+    return { texts, view: square || checked.view, squared: Boolean(square) };
+}
+
+// Apply (or Enter in a field) hands the typed texts to `apply`.
+export function ListenForApply(apply) {
+    byId("fields").addEventListener("submit", (event) => {
+        event.preventDefault();
+        apply(TypedTexts());
+    });
+}

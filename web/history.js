@@ -1,0 +1,39 @@
+// The browser's history and address bar: one entry per view the user makes,
+// and the view an address holds when the user goes back or forward.
+import { ReadAddress, SameTexts, WriteAddress } from "./address.js";
+import { Position, ShowPosition, shown } from "./tile_map.js";
+
+// One history entry per applied change and per finished move; a move that
+// lands where the address already is (a restored entry) adds none. While
+// the page shows an address it was given, what it settles (the place of a
+// link without one, a view made square) replaces that entry, so Back never
+// lands on an entry that moves on by itself.
+let restoring = false;
+
+export function RecordView() {
+    if (!shown.texts)
+        return;
+    const address = WriteAddress(shown.texts, Position());
+    if (address === location.hash)
+        return;
+    if (restoring)
+        history.replaceState(null, "", address);
+    else
+        history.pushState(null, "", address);
+}
+
+// Shows the view of the current address; `apply(texts, position)` draws
+// texts the map does not show yet.
+export async function ShowAddress(apply) {
+    const { texts, position } = ReadAddress(location.hash);
+    restoring = true;
+    try {
+        if (!shown.texts || !SameTexts(texts, shown.texts))
+            await apply(texts, position);
+        else
+            ShowPosition(position);
+        RecordView();
+    } finally {
+        restoring = false;
+    }
+}

@@ -1,0 +1,88 @@
+// The map: Leaflet over the server's tile pyramid, what it shows, and its
+// place in pixels of the whole picture.
+import * as L from "/leaflet/leaflet.esm.js";
+import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
+import { TileTemplate } from "./server.js";
+
+// What the map shows: the texts last applied and the doubles of their view.
+export const shown = { texts: null, view: null };
+
+// Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.
+const wholeSquare = L.latLngBounds([[-TileSide, 0], [0, TileSide]]);
+
+// On a 2x screen Leaflet takes the tiles one level deeper at half size, so
+// every tile pixel is one screen pixel.
+export const tiles = L.tileLayer("", {
+    tileSize: TileSide,
+    minZoom: 0,
+    maxZoom: DeepestLevel,
+    detectRetina: true,
+    noWrap: true,
+    bounds: wholeSquare,
+    keepBuffer: 1,
+});
+
+export const map = L.map("map", {
+    crs: L.CRS.Simple,
+    minZoom: 0,
+    maxZoom: tiles.options.maxZoom,
+    zoomSnap: 1,
+    // One notch of a mouse wheel (100 pixels in most browsers) is one level.
+    wheelPxPerZoomLevel: 120,
+    maxBounds: wholeSquare,
+    maxBoundsViscosity: 1,
+    attributionControl: false,
+    zoomControl: true,
+    fadeAnimation: false,
+});
+
+// Tile pixels per CSS pixel of the map at its own zoom.
+const tileScale = 2 ** tiles.options.zoomOffset;
+
+export function TileLevel() {
+    return map.getZoom() + tiles.options.zoomOffset;
+}
+
+// The pixel of the whole picture at the tile level under a map point.
+export function PixelAt(latlng) {
+    const point = map.project(latlng, map.getZoom());
+    return { x: Math.floor(point.x * tileScale), y: Math.floor(point.y * tileScale) };
+}
+
+// The rectangle on screen, in pixels of the whole picture at the tile level.
+export function VisiblePixels() {
+    const visible = map.getPixelBounds();
+    return {
+        x: visible.min.x * tileScale,
+        y: visible.min.y * tileScale,
+        width: (visible.max.x - visible.min.x) * tileScale,
+        height: (visible.max.y - visible.min.y) * tileScale,
+    };
+}
+
+export function Position() {
+    const centre = map.project(map.getCenter(), map.getZoom());
+    // Leaflet keeps the centre on a half pixel; rounding there makes the
+    // address stable across a reload.
+    return { level: map.getZoom(), x: Math.round(centre.x * 2) / 2, y: Math.round(centre.y * 2) / 2 };
+}
+
+// Moves to `position`, or to the whole picture as large as it fits when null.
+export function ShowPosition(position) {
+    if (position) {
+        map.setView(map.unproject([position.x, position.y], position.level), position.level, { animate: false });
+        return;
+    }
+    const size = map.getSize();
+    const level = FittingLevel(size.x, size.y);
+    map.setView(map.unproject([TileSide / 2, TileSide / 2], 0), level, { animate: false });
+}
+
+// Draws the tiles of `texts`, whose edges the server read as `view`.
+export function ShowTexts(texts, view) {
+    shown.texts = texts;
+    shown.view = view;
+    tiles.setUrl(TileTemplate(texts));
+    if (!map.hasLayer(tiles))
+        tiles.addTo(map);
+}
