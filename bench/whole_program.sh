@@ -24,7 +24,7 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT INT TERM
 
 # name, then the options; the names are those the README quotes. The first
-# four are the pictures (a) to (d) of the README's speed table.
+# four are the pictures (a) to (d) of the speed table in docs/speed.md.
 cases() {
     cat <<'EOF'
 default_8000x8000_limit96 --size 8000x8000
