@@ -23,7 +23,7 @@ runs=${RUNS:-5}
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT INT TERM
 
-# name, then the options; the names are those the README quotes. The first
+# name, then the options; the names are those docs/speed.md quotes. The first
 # four are the pictures (a) to (d) of the speed table in docs/speed.md.
 cases() {
     cat <<'EOF'
