@@ -1,23 +1,22 @@
 #include "render/frame_interpolation.h"
 
 #include "core/source.h"
-#include "render/command_line.h"
 #include "core/number_text.h"
-#include "ui/form/control_ids.h"
+#include "fields/outside_texts.h"
 
 #include <cmath>
 #include <vector>
 
 namespace potential::render {
 
-using namespace picture;
+using fields::FieldId;
 
 namespace {
 
 // One side of the view: its two edges at either end of the sequence.
 struct ViewSide {
-    int lowId;
-    int highId;
+    FieldId lowId;
+    FieldId highId;
     double lowStart;
     double highStart;
     double lowEnd;
@@ -28,34 +27,34 @@ struct ViewSide {
 
 ViewSide Horizontal(const SequenceEnds& ends)
 {
-    return {form::IDC_LEFT, form::IDC_RIGHT, ends.start.m_left, ends.start.m_right, ends.end.m_left,
+    return {FieldId::Left, FieldId::Right, ends.start.m_left, ends.start.m_right, ends.end.m_left,
             ends.end.m_right};
 }
 
 ViewSide Vertical(const SequenceEnds& ends)
 {
-    return {form::IDC_BOTTOM, form::IDC_TOP, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom,
+    return {FieldId::Bottom, FieldId::Top, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom,
             ends.end.m_top};
 }
 
 // A plain number of the exchange that moves linearly.
 struct LinearField {
-    int controlId;
+    FieldId field;
     double start;
     double end;
 };
 
 struct SourceField {
-    int controlId;
+    FieldId field;
     SourceIndex index;
 };
 
 constexpr SourceField SourceFields[] = {
-    {form::IDC_ZR, SourceZr}, {form::IDC_ZI, SourceZi}, {form::IDC_CR, SourceCr}, {form::IDC_CI, SourceCi}};
+    {FieldId::Zr, SourceZr}, {FieldId::Zi, SourceZi}, {FieldId::Cr, SourceCr}, {FieldId::Ci, SourceCi}};
 
-std::string OptionOf(int controlId)
+std::string OptionOf(FieldId field)
 {
-    return std::string(FieldOptionName(controlId));
+    return fields::FieldOptionName(field);
 }
 
 std::optional<std::string> CheckViewSide(const ViewSide& side)
@@ -72,7 +71,7 @@ std::optional<std::string> CheckViewSide(const ViewSide& side)
     return std::nullopt;
 }
 
-void SetViewSide(const ViewSide& side, double t, std::map<int, std::string>& texts)
+void SetViewSide(const ViewSide& side, double t, fields::FieldTexts& texts)
 {
     if (!side.Moves())
         return;
@@ -84,17 +83,17 @@ void SetViewSide(const ViewSide& side, double t, std::map<int, std::string>& tex
 
 std::vector<LinearField> LinearFields(const SequenceEnds& ends)
 {
-    std::vector<LinearField> fields = {
-        {form::IDC_RADIUS, ends.start.m_radius, ends.end.m_radius},
-        {form::IDC_INTENSITY, ends.start.m_intensity, ends.end.m_intensity},
+    std::vector<LinearField> linear = {
+        {FieldId::Radius, ends.start.m_radius, ends.end.m_radius},
+        {FieldId::Intensity, ends.start.m_intensity, ends.end.m_intensity},
     };
     for (const SourceField& source : SourceFields) {
         const Source start = ClassifySource(ends.start.m_source[source.index]);
         const Source end = ClassifySource(ends.end.m_source[source.index]);
         if (start.kind == SourceKind::Fixed && end.kind == SourceKind::Fixed)
-            fields.push_back({source.controlId, start.value, end.value});
+            linear.push_back({source.field, start.value, end.value});
     }
-    return fields;
+    return linear;
 }
 
 } // namespace
@@ -136,19 +135,19 @@ std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends)
         const Source start = ClassifySource(ends.start.m_source[source.index]);
         const Source end = ClassifySource(ends.end.m_source[source.index]);
         if ((start.kind != SourceKind::Fixed || end.kind != SourceKind::Fixed) && start.kind != end.kind)
-            return OptionOf(source.controlId) + ": a source that is r or i must be the same letter at both ends of "
+            return OptionOf(source.field) + ": a source that is r or i must be the same letter at both ends of "
                                                 "the sequence";
     }
     for (const LinearField& field : LinearFields(ends)) {
         if (field.start != field.end && (!std::isfinite(field.start) || !std::isfinite(field.end)))
-            return OptionOf(field.controlId) + ": a value that changes along the sequence must be finite at both ends";
+            return OptionOf(field.field) + ": a value that changes along the sequence must be finite at both ends";
     }
     if (auto error = CheckViewSide(Horizontal(ends)))
         return error;
     return CheckViewSide(Vertical(ends));
 }
 
-std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long frame)
+fields::FieldTexts FrameFieldTexts(const SequenceEnds& ends, long long frame)
 {
     if (frame <= 0)
         return ends.startTexts;
@@ -156,16 +155,16 @@ std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long f
         return ends.endTexts;
 
     const double t = SequencePosition(frame, ends.frames);
-    std::map<int, std::string> texts = ends.startTexts;
+    fields::FieldTexts texts = ends.startTexts;
     for (const LinearField& field : LinearFields(ends)) {
         if (field.start == field.end)
             continue;
-        const double value = field.controlId == form::IDC_INTENSITY ? IntensityStep(field.start, field.end, t)
+        const double value = field.field == FieldId::Intensity ? IntensityStep(field.start, field.end, t)
                                                                     : LinearStep(field.start, field.end, t);
-        texts[field.controlId] = ShortestRealText(value);
+        texts[field.field] = ShortestRealText(value);
     }
     if (ends.start.m_maxIter != ends.end.m_maxIter)
-        texts[form::IDC_MAXITER] = IntegerText(RoundedStep(ends.start.m_maxIter, ends.end.m_maxIter, t));
+        texts[FieldId::MaxIter] = IntegerText(RoundedStep(ends.start.m_maxIter, ends.end.m_maxIter, t));
     SetViewSide(Horizontal(ends), t, texts);
     SetViewSide(Vertical(ends), t, texts);
     return texts;

@@ -1,8 +1,10 @@
 #include "serve/request_key.h"
 
 #include "core/number_text.h"
+#include "fields/field_table.h"
 
 #include <algorithm>
+#include <array>
 
 #include <cstdint>
 
@@ -44,9 +46,17 @@ std::string RequestKey(std::string_view route, const PictureWindow& window, cons
     for (const std::int64_t number : {window.pictureWidth, window.pictureHeight, window.x0, window.y0,
                                       std::int64_t{window.width}, std::int64_t{window.height}})
         key += " " + IntegerText(number);
-    // Each text with its length in front, so no text can pass for two.
-    for (const auto& [controlId, text] : view.canonicalTexts)
-        key += " " + IntegerText(controlId) + ":" + IntegerText(text.size()) + ":" + text;
+    // Each text with its length in front, so no text can pass for two; in
+    // the order of the fields' key numbers, as keys have always been made.
+    std::array<const fields::FieldEntry*, fields::FieldCount> byNumber;
+    for (std::size_t i = 0; i < fields::FieldCount; ++i)
+        byNumber[i] = &fields::FieldTable[i];
+    std::sort(byNumber.begin(), byNumber.end(),
+              [](const fields::FieldEntry* a, const fields::FieldEntry* b) { return a->keyNumber < b->keyNumber; });
+    for (const fields::FieldEntry* field : byNumber) {
+        const std::string& text = view.texts.at(field->id);
+        key += " " + IntegerText(field->keyNumber) + ":" + IntegerText(text.size()) + ":" + text;
+    }
     return key;
 }
 

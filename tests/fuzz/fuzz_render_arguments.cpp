@@ -8,7 +8,7 @@
 #include "fuzz_check.h"
 #include "reference_exchange.h"
 #include "render/command_line.h"
-#include "picture/option_fields.h"
+#include "fields/field_texts.h"
 
 #include <array>
 #include <cstddef>
@@ -29,7 +29,7 @@ enum class Action { Render, Help, Version, UsageError };
 
 struct Reading {
     Action action = Action::UsageError;
-    std::map<int, std::string> fieldTexts;
+    potential::fields::FieldTexts fieldTexts;
     int width = 1024;
     int height = 1024;
     std::string output;
@@ -41,7 +41,7 @@ struct Reading {
     std::optional<std::array<long long, 4>> crop; // width, height, x, y
     std::optional<std::string> from;
     std::optional<long long> frames;
-    std::map<int, std::string> endTexts;
+    potential::fields::FieldTexts endTexts;
     std::optional<std::pair<int, int>> endSize;
     std::optional<std::pair<long long, long long>> frameRange;
     bool y4m = false;
@@ -209,9 +209,9 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             return Reading{};
 
         if (field) {
-            r.fieldTexts[field->controlId] = std::string(value);
+            r.fieldTexts[field->id] = std::string(value);
         } else if (endField) {
-            r.endTexts[endField->controlId] = std::string(value);
+            r.endTexts[endField->id] = std::string(value);
         } else if (size) {
             const auto sides = PictureSides(value);
             if (!sides)
@@ -340,9 +340,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the frame range");
     Check(options.y4m == expected.y4m, "the video stream flag");
 
-    std::map<int, std::string> texts;
+    potential::fields::FieldTexts texts;
     for (const Field& field : ExchangeOrder)
-        texts[field.controlId] = std::string(field.initialText);
+        texts[field.id] = std::string(field.initialText);
     for (const auto& [controlId, text] : expected.fieldTexts)
         texts[controlId] = text;
     const Expectation saved = WalkTheExchange(texts, potential::ParameterSet{});
