@@ -1,7 +1,6 @@
 #include "fields/resolved_view.h"
 
 #include "core/number_text.h"
-#include "fields/data_exchange.h"
 #include "fields/outside_texts.h"
 
 #include <bit>
@@ -58,9 +57,10 @@ ViewResolution ResolveView(const FieldTexts& given, const PictureWindow& sampleW
     if (view.intensity.asked) {
         view.intensity.chosen = intensities.Intensity(view.parameters, view.sources, sampleWindow);
         if (view.intensity.chosen) {
+            // The shortest text reads back as exactly this double, so the
+            // parameters are what saving the recorded text gives.
             intensityText = ShortestRealText(*view.intensity.chosen);
-            // What the intensity step would take from that text.
-            view.parameters.m_intensity = *ScanRealField(intensityText);
+            view.parameters.m_intensity = *view.intensity.chosen;
         }
     }
 
