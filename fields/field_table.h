@@ -24,10 +24,11 @@ struct FieldEntry {
 
 // Every field, in the order of the exchange list. The command line's field
 // options and their help, the texts a picture records, the server's query
-// names and the page's field list are made from it. A new field is a row
-// here, its member and step in ExchangeParameters, its edit and label in the
-// dialog template and its control ID beside it (ui/field_controls.h); tests
-// hold those, the manual page and the fuzz dictionary to this table. The
+// names, its keys and shortest texts, and how a sequence moves the field are
+// made from it. A new field is a FieldId and a row here, its member and step
+// in ExchangeParameters, and in the dialog its edit and label, control ID
+// and row in ui/field_controls.h. Tests hold those, the manual page, the
+// fuzz dictionary and the page's list (web/fields.js) to this table. The
 // fuzzers' reference walk spells the fields out on its own, so it takes the
 // new field too.
 inline constexpr auto FieldTable = std::to_array<FieldEntry>({

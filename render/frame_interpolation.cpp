@@ -2,8 +2,11 @@
 
 #include "core/source.h"
 #include "core/number_text.h"
+#include "fields/data_exchange.h"
+#include "fields/field_table.h"
 #include "fields/outside_texts.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -44,13 +47,32 @@ struct LinearField {
     double end;
 };
 
-struct SourceField {
-    FieldId field;
-    SourceIndex index;
+// Every field's value at one end of the sequence, as the exchange list
+// takes it from the parameter set: so a new field moves by its kind.
+struct EndValues {
+    std::array<double, fields::FieldCount> numbers{}; // real and unsigned fields
+    std::array<Source, fields::FieldCount> sources{}; // text fields, read as sources
+
+    void RealField(FieldId field, double& value) { numbers[fields::FieldIndex(field)] = value; }
+    void UnsignedField(FieldId field, std::uint32_t& value) { numbers[fields::FieldIndex(field)] = value; }
+    void TextField(FieldId field, std::string& value) { sources[fields::FieldIndex(field)] = ClassifySource(value); }
+    void RealRange(double, double, double) {}
+    void UnsignedRange(std::uint32_t, std::uint32_t, std::uint32_t) {}
 };
 
-constexpr SourceField SourceFields[] = {
-    {FieldId::Zr, SourceZr}, {FieldId::Zi, SourceZi}, {FieldId::Cr, SourceCr}, {FieldId::Ci, SourceCi}};
+EndValues ValuesOf(const ParameterSet& parameters)
+{
+    EndValues values;
+    ParameterSet walked = parameters;
+    fields::ExchangeParameters(values, walked);
+    return values;
+}
+
+// The edges move as the two sides of the view (SetViewSide), not one by one.
+constexpr bool IsEdge(FieldId field)
+{
+    return field == FieldId::Top || field == FieldId::Left || field == FieldId::Right || field == FieldId::Bottom;
+}
 
 std::string OptionOf(FieldId field)
 {
@@ -81,17 +103,23 @@ void SetViewSide(const ViewSide& side, double t, fields::FieldTexts& texts)
     texts[side.highId] = ShortestRealText(centre + extent / 2);
 }
 
+// The real fields other than the edges, then the sources that are numbers
+// at both ends.
 std::vector<LinearField> LinearFields(const SequenceEnds& ends)
 {
-    std::vector<LinearField> linear = {
-        {FieldId::Radius, ends.start.m_radius, ends.end.m_radius},
-        {FieldId::Intensity, ends.start.m_intensity, ends.end.m_intensity},
-    };
-    for (const SourceField& source : SourceFields) {
-        const Source start = ClassifySource(ends.start.m_source[source.index]);
-        const Source end = ClassifySource(ends.end.m_source[source.index]);
-        if (start.kind == SourceKind::Fixed && end.kind == SourceKind::Fixed)
-            linear.push_back({source.field, start.value, end.value});
+    const EndValues start = ValuesOf(ends.start);
+    const EndValues end = ValuesOf(ends.end);
+    std::vector<LinearField> linear;
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Real && !IsEdge(field.id))
+            linear.push_back({field.id, start.numbers[i], end.numbers[i]});
+    }
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Text && start.sources[i].kind == SourceKind::Fixed &&
+            end.sources[i].kind == SourceKind::Fixed)
+            linear.push_back({field.id, start.sources[i].value, end.sources[i].value});
     }
     return linear;
 }
@@ -131,12 +159,16 @@ double IntensityStep(double start, double end, double t)
 
 std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends)
 {
-    for (const SourceField& source : SourceFields) {
-        const Source start = ClassifySource(ends.start.m_source[source.index]);
-        const Source end = ClassifySource(ends.end.m_source[source.index]);
+    const EndValues startValues = ValuesOf(ends.start);
+    const EndValues endValues = ValuesOf(ends.end);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        if (field.kind != fields::FieldKind::Text)
+            continue;
+        const Source start = startValues.sources[fields::FieldIndex(field.id)];
+        const Source end = endValues.sources[fields::FieldIndex(field.id)];
         if ((start.kind != SourceKind::Fixed || end.kind != SourceKind::Fixed) && start.kind != end.kind)
-            return OptionOf(source.field) + ": a source that is r or i must be the same letter at both ends of "
-                                                "the sequence";
+            return OptionOf(field.id) + ": a source that is r or i must be the same letter at both ends of "
+                                        "the sequence";
     }
     for (const LinearField& field : LinearFields(ends)) {
         if (field.start != field.end && (!std::isfinite(field.start) || !std::isfinite(field.end)))
@@ -163,8 +195,14 @@ fields::FieldTexts FrameFieldTexts(const SequenceEnds& ends, long long frame)
                                                                     : LinearStep(field.start, field.end, t);
         texts[field.field] = ShortestRealText(value);
     }
-    if (ends.start.m_maxIter != ends.end.m_maxIter)
-        texts[FieldId::MaxIter] = IntegerText(RoundedStep(ends.start.m_maxIter, ends.end.m_maxIter, t));
+    const EndValues start = ValuesOf(ends.start);
+    const EndValues end = ValuesOf(ends.end);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Unsigned && start.numbers[i] != end.numbers[i])
+            texts[field.id] = IntegerText(RoundedStep(static_cast<std::uint32_t>(start.numbers[i]),
+                                                      static_cast<std::uint32_t>(end.numbers[i]), t));
+    }
     SetViewSide(Horizontal(ends), t, texts);
     SetViewSide(Vertical(ends), t, texts);
     return texts;

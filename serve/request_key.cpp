@@ -38,6 +38,21 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// The fields in the order of their key numbers, the order keys have always
+// named them in.
+const std::array<const fields::FieldEntry*, fields::FieldCount>& FieldsByKeyNumber()
+{
+    static const auto sorted = [] {
+        std::array<const fields::FieldEntry*, fields::FieldCount> entries;
+        for (std::size_t i = 0; i < fields::FieldCount; ++i)
+            entries[i] = &fields::FieldTable[i];
+        std::sort(entries.begin(), entries.end(),
+                  [](const fields::FieldEntry* a, const fields::FieldEntry* b) { return a->keyNumber < b->keyNumber; });
+        return entries;
+    }();
+    return sorted;
+}
+
 } // namespace
 
 std::string RequestKey(std::string_view route, const PictureWindow& window, const ViewRequest& view)
@@ -46,14 +61,8 @@ std::string RequestKey(std::string_view route, const PictureWindow& window, cons
     for (const std::int64_t number : {window.pictureWidth, window.pictureHeight, window.x0, window.y0,
                                       std::int64_t{window.width}, std::int64_t{window.height}})
         key += " " + IntegerText(number);
-    // Each text with its length in front, so no text can pass for two; in
-    // the order of the fields' key numbers, as keys have always been made.
-    std::array<const fields::FieldEntry*, fields::FieldCount> byNumber;
-    for (std::size_t i = 0; i < fields::FieldCount; ++i)
-        byNumber[i] = &fields::FieldTable[i];
-    std::sort(byNumber.begin(), byNumber.end(),
-              [](const fields::FieldEntry* a, const fields::FieldEntry* b) { return a->keyNumber < b->keyNumber; });
-    for (const fields::FieldEntry* field : byNumber) {
+    // Each text with its length in front, so no text can pass for two.
+    for (const fields::FieldEntry* field : FieldsByKeyNumber()) {
         const std::string& text = view.texts.at(field->id);
         key += " " + IntegerText(field->keyNumber) + ":" + IntegerText(text.size()) + ":" + text;
     }

@@ -33,15 +33,15 @@ class FakeFields : public FieldAccess {
 public:
     explicit FakeFields(FieldTexts texts = {}) : m_texts(std::move(texts)) {}
 
-    std::string Text(FieldId controlId) const override
+    std::string Text(FieldId field) const override
     {
-        m_read.push_back(controlId);
-        return m_texts.at(controlId);
+        m_read.push_back(field);
+        return m_texts.at(field);
     }
-    void SetText(FieldId controlId, const std::string& text) override
+    void SetText(FieldId field, const std::string& text) override
     {
-        m_written.push_back(controlId);
-        m_texts[controlId] = text;
+        m_written.push_back(field);
+        m_texts[field] = text;
     }
 
     const FieldTexts& Texts() const { return m_texts; }
@@ -82,7 +82,7 @@ void ExpectSameParameters(const ParameterSet& actual, const ParameterSet& expect
 struct FormCase {
     const char* name;
     std::vector<std::pair<FieldId, std::string>> edits; // changes to the picture's texts
-    std::optional<std::pair<FieldId, std::string>> failure; // control ID and message
+    std::optional<std::pair<FieldId, std::string>> failure; // the field and its message
     ParameterSet expected; // the save starts from the defaults
 };
 
@@ -94,8 +94,8 @@ TEST_P(FormSave, StopsAtTheFirstFailingStep)
 {
     const FormCase& row = GetParam();
     FieldTexts texts = PictureTexts();
-    for (const auto& [controlId, text] : row.edits)
-        texts[controlId] = text;
+    for (const auto& [field, text] : row.edits)
+        texts[field] = text;
     FakeFields fields(texts);
     ParameterSet parameters;
 

@@ -343,18 +343,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     potential::fields::FieldTexts texts;
     for (const Field& field : ExchangeOrder)
         texts[field.id] = std::string(field.initialText);
-    for (const auto& [controlId, text] : expected.fieldTexts)
-        texts[controlId] = text;
+    for (const auto& [field, text] : expected.fieldTexts)
+        texts[field] = text;
     const Expectation saved = WalkTheExchange(texts, potential::ParameterSet{});
 
-    const potential::picture::SavedFields fields = potential::picture::SaveFieldTexts(options.fieldTexts);
-    Check(fields.error.has_value() == (saved.failingField != nullptr), "rejected exactly when a field fails");
-    CheckSameParameters(fields.parameters, saved.parameters);
+    const potential::fields::SavedFields given = potential::fields::SaveFieldTexts(options.fieldTexts);
+    Check(given.error.has_value() == (saved.failingField != nullptr), "rejected exactly when a field fails");
+    CheckSameParameters(given.parameters, saved.parameters);
     if (saved.failingField) {
-        Check(fields.error->option == saved.failingField->option, "names the first failing field's option");
-        Check(fields.error->message == saved.message, "with that step's message");
+        Check(given.error->option == saved.failingField->option, "names the first failing field's option");
+        Check(given.error->message == saved.message, "with that step's message");
     } else {
-        CheckAcceptedRanges(fields.parameters);
+        CheckAcceptedRanges(given.parameters);
     }
     return 0;
 }

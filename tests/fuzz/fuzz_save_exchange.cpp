@@ -25,14 +25,14 @@ class RecordingFields final : public potential::fields::FieldAccess {
 public:
     explicit RecordingFields(potential::fields::FieldTexts texts) : m_texts(std::move(texts)) {}
 
-    std::string Text(FieldId controlId) const override
+    std::string Text(FieldId field) const override
     {
-        m_reads.push_back(controlId);
-        const auto found = m_texts.find(controlId);
+        m_reads.push_back(field);
+        const auto found = m_texts.find(field);
         Check(found != m_texts.end(), "the exchange reads only the eleven fields");
         return found->second;
     }
-    void SetText(int, const std::string&) override { Fail("a save never writes a field"); }
+    void SetText(FieldId, const std::string&) override { Fail("a save never writes a field"); }
 
     const std::vector<FieldId>& Reads() const { return m_reads; }
 

@@ -75,7 +75,7 @@ struct Expectation {
     std::string message;
 };
 
-// Saves `texts` (one per control ID) over `previous`, stopping at the first
+// Saves `texts` (one per field) over `previous`, stopping at the first
 // failing step; later members keep their previous values.
 inline Expectation WalkTheExchange(const potential::fields::FieldTexts& texts, const potential::ParameterSet& previous)
 {
