@@ -23,12 +23,12 @@
 namespace potential::serve {
 namespace {
 
-// The benchmark's boundary zoom: 1e-3 across near -0.7436 + 0.1318i, at
-// the largest iteration limit, where sampling the intensity takes long.
+// 1e-6 across the boundary in the seahorse valley near -0.7436 + 0.1318i,
+// at the largest iteration limit: sampling its intensity takes about 0.14 s.
 QueryArguments DeepView(std::string intensity)
 {
-    return {{"left", "-0.744143887037151"}, {"right", "-0.743143887037151"}, {"bottom", "0.131325904205330"},
-            {"top", "0.132325904205330"},   {"maxiter", "32767"},            {"intensity", std::move(intensity)}};
+    return {{"left", "-0.7436443870371586"}, {"right", "-0.7436433870371587"}, {"bottom", "0.1318254042053119"},
+            {"top", "0.1318264042053119"},   {"maxiter", "32767"},             {"intensity", std::move(intensity)}};
 }
 
 constexpr std::string_view DeepTile = "/tile/3/5/2.png";
