@@ -67,7 +67,9 @@ ViewResolution ResolveView(const FieldTexts& given, const PictureWindow& sampleW
     if (recorded == RecordedTexts::Shortest) {
         FieldTexts shortest = ShortestFieldTexts(view.parameters);
         const SavedFields again = SaveFieldTexts(shortest);
-        if (!again.error && SameView(again.parameters, ClassifySources(again.parameters), view.parameters, view.sources))
+        const bool savesBack = !again.error && SameView(again.parameters, ClassifySources(again.parameters),
+                                                        view.parameters, view.sources);
+        if (savesBack)
             view.texts = std::move(shortest);
     }
     resolution.view = std::move(view);
