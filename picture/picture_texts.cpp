@@ -3,14 +3,15 @@
 #include "core/number_text.h"
 #include "picture/render_command.h"
 #include "picture/shell_word.h"
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
+#include "fields/outside_texts.h"
 
 namespace potential::picture {
 
 namespace {
 
 // "potential:top" for the field of option --top.
-std::string ParameterKeyword(const form::FieldEntry& field)
+std::string ParameterKeyword(const fields::FieldEntry& field)
 {
     return std::string(ParameterKeywordPrefix) + std::string(field.option);
 }
@@ -31,7 +32,7 @@ PictureWindow WindowOf(const PictureParameters& picture)
     return picture.crop ? *picture.crop : PictureWindow::Whole(picture.size.width, picture.size.height);
 }
 
-PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, const PictureWindow& window)
+PictureParameters PictureOfWindow(const fields::FieldTexts& fieldTexts, const PictureWindow& window)
 {
     const bool whole = window.x0 == 0 && window.y0 == 0 && window.width == window.pictureWidth &&
                        window.height == window.pictureHeight;
@@ -46,10 +47,10 @@ PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, 
 std::string ReproducingCommand(const PictureParameters& picture)
 {
     std::string command(RenderProgramName);
-    for (const form::FieldEntry& field : form::FieldTable) {
-        const auto found = picture.fieldTexts.find(field.controlId);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.id);
         const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
-        command += " " + FieldOptionName(field.controlId) + " " + ShellWord(text);
+        command += " " + fields::FieldOptionName(field.id) + " " + ShellWord(text);
     }
     command += " --size " + PictureSizeText(WindowOf(picture));
     if (picture.crop)
@@ -64,8 +65,8 @@ std::string ReproducingCommand(const PictureParameters& picture)
 std::vector<PngText> PictureTexts(const PictureParameters& picture)
 {
     std::vector<PngText> texts;
-    for (const form::FieldEntry& field : form::FieldTable) {
-        const auto found = picture.fieldTexts.find(field.controlId);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const auto found = picture.fieldTexts.find(field.id);
         texts.push_back({ParameterKeyword(field),
                          found == picture.fieldTexts.end() ? std::string() : found->second});
     }
@@ -82,7 +83,7 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
 std::vector<std::string> ParameterKeywords()
 {
     std::vector<std::string> keywords;
-    for (const form::FieldEntry& field : form::FieldTable)
+    for (const fields::FieldEntry& field : fields::FieldTable)
         keywords.push_back(ParameterKeyword(field));
     keywords.push_back(std::string(SizeKeyword));
     keywords.push_back(std::string(CropKeyword));
@@ -93,14 +94,14 @@ std::vector<std::string> ParameterKeywords()
 PictureParametersRead PictureParametersFromTexts(const std::vector<PngText>& texts)
 {
     PictureParametersRead read;
-    for (const form::FieldEntry& field : form::FieldTable) {
+    for (const fields::FieldEntry& field : fields::FieldTable) {
         const std::string keyword = ParameterKeyword(field);
         const std::string* text = FindText(texts, keyword);
         if (!text) {
             read.missing = keyword;
             return read;
         }
-        read.picture.fieldTexts[field.controlId] = *text;
+        read.picture.fieldTexts[field.id] = *text;
     }
     const std::string* size = FindText(texts, SizeKeyword);
     const std::string* crop = FindText(texts, CropKeyword);

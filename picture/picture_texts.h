@@ -1,11 +1,10 @@
 #pragma once
 
+#include "fields/field_texts.h"
 #include "picture/image_size.h"
 #include "picture/palette.h"
 #include "picture/png_text.h"
 
-#include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,21 +20,15 @@ inline constexpr std::string_view CropKeyword = "potential:crop";
 inline constexpr std::string_view SoftwareKeyword = "Software";
 inline constexpr std::string_view CommentKeyword = "Comment";
 
-// The longest field text a picture carries or --from accepts. The field
-// scans read at most 399 characters; and with eleven such texts, each
-// quoted, the Comment stays far below the 128 KiB a single argument (sh -c)
-// may have.
-inline constexpr std::size_t MostFieldTextBytes = 1024;
-
 // The keywords PictureParametersFromTexts reads: one per field, the size,
 // the crop and the palette.
 std::vector<std::string> ParameterKeywords();
 
-// What makes a picture: the eleven field texts by control ID, the size and
+// What makes a picture: the eleven field texts, the size and
 // the colours of its levels. A picture cut from a larger one also has its
 // place there; its size is then the crop's.
 struct PictureParameters {
-    std::map<int, std::string> fieldTexts;
+    fields::FieldTexts fieldTexts;
     ImageSize size;
     std::optional<PictureWindow> crop = std::nullopt;
     // The --palette text: a built-in name or a file; empty for grey.
@@ -47,7 +40,7 @@ struct PictureParameters {
 // The window of the whole picture the parameters make: the crop, or all of it.
 PictureWindow WindowOf(const PictureParameters& picture);
 // The parameters of a window: a crop unless it is the whole picture.
-PictureParameters PictureOfWindow(const std::map<int, std::string>& fieldTexts, const PictureWindow& window);
+PictureParameters PictureOfWindow(const fields::FieldTexts& fieldTexts, const PictureWindow& window);
 
 // A potential-render command line that writes the picture again, byte for
 // byte, to standard output: every field text and the size, each a shell

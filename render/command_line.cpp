@@ -2,7 +2,8 @@
 
 #include "core/number_text.h"
 #include "picture/quoted_text.h"
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
+#include "fields/outside_texts.h"
 
 #include <unistd.h>
 
@@ -15,19 +16,19 @@ using namespace picture;
 
 namespace {
 
-const form::FieldEntry* FindFieldOption(std::string_view name)
+const fields::FieldEntry* FindFieldOption(std::string_view name)
 {
-    if (!name.starts_with(FieldOptionPrefix))
+    if (!name.starts_with(fields::FieldOptionPrefix))
         return nullptr;
-    return form::FindFieldByOption(name.substr(FieldOptionPrefix.size()));
+    return fields::FindFieldByOption(name.substr(fields::FieldOptionPrefix.size()));
 }
 
 // The field of "--to-top" and the like, the text of a sequence's last frame.
-const form::FieldEntry* FindEndFieldOption(std::string_view name)
+const fields::FieldEntry* FindEndFieldOption(std::string_view name)
 {
     if (!name.starts_with(EndOptionPrefix))
         return nullptr;
-    return form::FindFieldByOption(name.substr(EndOptionPrefix.size()));
+    return fields::FindFieldByOption(name.substr(EndOptionPrefix.size()));
 }
 
 CommandLine Fail(std::string message)
@@ -102,8 +103,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
             continue;
         }
 
-        const form::FieldEntry* field = FindFieldOption(name);
-        const form::FieldEntry* endField = FindEndFieldOption(name);
+        const fields::FieldEntry* field = FindFieldOption(name);
+        const fields::FieldEntry* endField = FindEndFieldOption(name);
         const bool isSize = name == "--size";
         const bool isCrop = name == "--crop";
         const bool isEndSize = name == "--to-size";
@@ -129,9 +130,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
 
         const std::string sizeHint = " (expected WxH, each side from 1 to " + IntegerText(LargestImageSide) + ")";
         if (field) {
-            options.fieldTexts[field->controlId] = std::string(value);
+            options.fieldTexts[field->id] = std::string(value);
         } else if (endField) {
-            options.endTexts[endField->controlId] = std::string(value);
+            options.endTexts[endField->id] = std::string(value);
         } else if (isSize) {
             // Checked against an image's largest side at the end, once it
             // is known whether a crop is cut from it.

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "fields/field_texts.h"
 #include "picture/image_size.h"
 #include "picture/render_command.h"
 #include "render/frame_range.h"
 
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,9 +16,9 @@ namespace potential::render {
 inline constexpr std::string_view EndOptionPrefix = "--to-";
 
 struct RenderOptions {
-    // The texts given on the command line by control ID; fields left out
-    // keep the dialog's initial texts.
-    std::map<int, std::string> fieldTexts;
+    // The texts given on the command line; fields left out keep the
+    // dialog's initial texts.
+    fields::FieldTexts fieldTexts;
     picture::ImageSize size;
     bool sizeGiven = false;
     // A window of the --size picture to write instead of all of it. With
@@ -40,7 +40,7 @@ struct RenderOptions {
     // frame where they differ from the first (--to-FIELD), the frames to
     // make, and a video stream instead of PNG files.
     std::optional<long long> frames;
-    std::map<int, std::string> endTexts;
+    fields::FieldTexts endTexts;
     std::optional<picture::ImageSize> endSize;
     std::optional<FrameRange> frameRange;
     bool y4m = false;

@@ -1,23 +1,25 @@
 #include "render/frame_interpolation.h"
 
 #include "core/source.h"
-#include "render/command_line.h"
 #include "core/number_text.h"
-#include "ui/form/control_ids.h"
+#include "fields/data_exchange.h"
+#include "fields/field_table.h"
+#include "fields/outside_texts.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 namespace potential::render {
 
-using namespace picture;
+using fields::FieldId;
 
 namespace {
 
 // One side of the view: its two edges at either end of the sequence.
 struct ViewSide {
-    int lowId;
-    int highId;
+    FieldId lowId;
+    FieldId highId;
     double lowStart;
     double highStart;
     double lowEnd;
@@ -28,34 +30,53 @@ struct ViewSide {
 
 ViewSide Horizontal(const SequenceEnds& ends)
 {
-    return {form::IDC_LEFT, form::IDC_RIGHT, ends.start.m_left, ends.start.m_right, ends.end.m_left,
+    return {FieldId::Left, FieldId::Right, ends.start.m_left, ends.start.m_right, ends.end.m_left,
             ends.end.m_right};
 }
 
 ViewSide Vertical(const SequenceEnds& ends)
 {
-    return {form::IDC_BOTTOM, form::IDC_TOP, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom,
+    return {FieldId::Bottom, FieldId::Top, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom,
             ends.end.m_top};
 }
 
 // A plain number of the exchange that moves linearly.
 struct LinearField {
-    int controlId;
+    FieldId field;
     double start;
     double end;
 };
 
-struct SourceField {
-    int controlId;
-    SourceIndex index;
+// Every field's value at one end of the sequence, as the exchange list
+// takes it from the parameter set: so a new field moves by its kind.
+struct EndValues {
+    std::array<double, fields::FieldCount> numbers{}; // real and unsigned fields
+    std::array<Source, fields::FieldCount> sources{}; // text fields, read as sources
+
+    void RealField(FieldId field, double& value) { numbers[fields::FieldIndex(field)] = value; }
+    void UnsignedField(FieldId field, std::uint32_t& value) { numbers[fields::FieldIndex(field)] = value; }
+    void TextField(FieldId field, std::string& value) { sources[fields::FieldIndex(field)] = ClassifySource(value); }
+    void RealRange(double, double, double) {}
+    void UnsignedRange(std::uint32_t, std::uint32_t, std::uint32_t) {}
 };
 
-constexpr SourceField SourceFields[] = {
-    {form::IDC_ZR, SourceZr}, {form::IDC_ZI, SourceZi}, {form::IDC_CR, SourceCr}, {form::IDC_CI, SourceCi}};
-
-std::string OptionOf(int controlId)
+EndValues ValuesOf(const ParameterSet& parameters)
 {
-    return std::string(FieldOptionName(controlId));
+    EndValues values;
+    ParameterSet walked = parameters;
+    fields::ExchangeParameters(values, walked);
+    return values;
+}
+
+// The edges move as the two sides of the view (SetViewSide), not one by one.
+constexpr bool IsEdge(FieldId field)
+{
+    return field == FieldId::Top || field == FieldId::Left || field == FieldId::Right || field == FieldId::Bottom;
+}
+
+std::string OptionOf(FieldId field)
+{
+    return fields::FieldOptionName(field);
 }
 
 std::optional<std::string> CheckViewSide(const ViewSide& side)
@@ -72,7 +93,7 @@ std::optional<std::string> CheckViewSide(const ViewSide& side)
     return std::nullopt;
 }
 
-void SetViewSide(const ViewSide& side, double t, std::map<int, std::string>& texts)
+void SetViewSide(const ViewSide& side, double t, fields::FieldTexts& texts)
 {
     if (!side.Moves())
         return;
@@ -82,19 +103,25 @@ void SetViewSide(const ViewSide& side, double t, std::map<int, std::string>& tex
     texts[side.highId] = ShortestRealText(centre + extent / 2);
 }
 
+// The real fields other than the edges, then the sources that are numbers
+// at both ends.
 std::vector<LinearField> LinearFields(const SequenceEnds& ends)
 {
-    std::vector<LinearField> fields = {
-        {form::IDC_RADIUS, ends.start.m_radius, ends.end.m_radius},
-        {form::IDC_INTENSITY, ends.start.m_intensity, ends.end.m_intensity},
-    };
-    for (const SourceField& source : SourceFields) {
-        const Source start = ClassifySource(ends.start.m_source[source.index]);
-        const Source end = ClassifySource(ends.end.m_source[source.index]);
-        if (start.kind == SourceKind::Fixed && end.kind == SourceKind::Fixed)
-            fields.push_back({source.controlId, start.value, end.value});
+    const EndValues start = ValuesOf(ends.start);
+    const EndValues end = ValuesOf(ends.end);
+    std::vector<LinearField> linear;
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Real && !IsEdge(field.id))
+            linear.push_back({field.id, start.numbers[i], end.numbers[i]});
     }
-    return fields;
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Text && start.sources[i].kind == SourceKind::Fixed &&
+            end.sources[i].kind == SourceKind::Fixed)
+            linear.push_back({field.id, start.sources[i].value, end.sources[i].value});
+    }
+    return linear;
 }
 
 } // namespace
@@ -132,23 +159,27 @@ double IntensityStep(double start, double end, double t)
 
 std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends)
 {
-    for (const SourceField& source : SourceFields) {
-        const Source start = ClassifySource(ends.start.m_source[source.index]);
-        const Source end = ClassifySource(ends.end.m_source[source.index]);
+    const EndValues startValues = ValuesOf(ends.start);
+    const EndValues endValues = ValuesOf(ends.end);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        if (field.kind != fields::FieldKind::Text)
+            continue;
+        const Source start = startValues.sources[fields::FieldIndex(field.id)];
+        const Source end = endValues.sources[fields::FieldIndex(field.id)];
         if ((start.kind != SourceKind::Fixed || end.kind != SourceKind::Fixed) && start.kind != end.kind)
-            return OptionOf(source.controlId) + ": a source that is r or i must be the same letter at both ends of "
-                                                "the sequence";
+            return OptionOf(field.id) + ": a source that is r or i must be the same letter at both ends of "
+                                        "the sequence";
     }
     for (const LinearField& field : LinearFields(ends)) {
         if (field.start != field.end && (!std::isfinite(field.start) || !std::isfinite(field.end)))
-            return OptionOf(field.controlId) + ": a value that changes along the sequence must be finite at both ends";
+            return OptionOf(field.field) + ": a value that changes along the sequence must be finite at both ends";
     }
     if (auto error = CheckViewSide(Horizontal(ends)))
         return error;
     return CheckViewSide(Vertical(ends));
 }
 
-std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long frame)
+fields::FieldTexts FrameFieldTexts(const SequenceEnds& ends, long long frame)
 {
     if (frame <= 0)
         return ends.startTexts;
@@ -156,16 +187,22 @@ std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long f
         return ends.endTexts;
 
     const double t = SequencePosition(frame, ends.frames);
-    std::map<int, std::string> texts = ends.startTexts;
+    fields::FieldTexts texts = ends.startTexts;
     for (const LinearField& field : LinearFields(ends)) {
         if (field.start == field.end)
             continue;
-        const double value = field.controlId == form::IDC_INTENSITY ? IntensityStep(field.start, field.end, t)
+        const double value = field.field == FieldId::Intensity ? IntensityStep(field.start, field.end, t)
                                                                     : LinearStep(field.start, field.end, t);
-        texts[field.controlId] = ShortestRealText(value);
+        texts[field.field] = ShortestRealText(value);
     }
-    if (ends.start.m_maxIter != ends.end.m_maxIter)
-        texts[form::IDC_MAXITER] = IntegerText(RoundedStep(ends.start.m_maxIter, ends.end.m_maxIter, t));
+    const EndValues start = ValuesOf(ends.start);
+    const EndValues end = ValuesOf(ends.end);
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        const std::size_t i = fields::FieldIndex(field.id);
+        if (field.kind == fields::FieldKind::Unsigned && start.numbers[i] != end.numbers[i])
+            texts[field.id] = IntegerText(RoundedStep(static_cast<std::uint32_t>(start.numbers[i]),
+                                                      static_cast<std::uint32_t>(end.numbers[i]), t));
+    }
     SetViewSide(Horizontal(ends), t, texts);
     SetViewSide(Vertical(ends), t, texts);
     return texts;

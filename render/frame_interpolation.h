@@ -2,8 +2,8 @@
 
 #include "core/number_text.h"
 #include "core/parameter_set.h"
+#include "fields/field_texts.h"
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -29,11 +29,11 @@ std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t);
 // through the logarithms of the ends, so no ratio of them can overflow.
 double IntensityStep(double start, double end, double t);
 
-// The two ends of a sequence: every field text by control ID, and what the
-// save exchange made of them.
+// The two ends of a sequence: every field text, and what the save exchange
+// made of them.
 struct SequenceEnds {
-    std::map<int, std::string> startTexts;
-    std::map<int, std::string> endTexts;
+    fields::FieldTexts startTexts;
+    fields::FieldTexts endTexts;
     ParameterSet start;
     ParameterSet end;
     long long frames = 2;
@@ -51,6 +51,6 @@ std::optional<std::string> CheckSequenceEnds(const SequenceEnds& ends);
 // frame's value: numbers and MaxIter (rounded) move linearly, and each side
 // of the view moves so that its extent changes geometrically and its
 // centre linearly.
-std::map<int, std::string> FrameFieldTexts(const SequenceEnds& ends, long long frame);
+fields::FieldTexts FrameFieldTexts(const SequenceEnds& ends, long long frame);
 
 } // namespace potential::render

@@ -4,18 +4,17 @@
 #include "core/pixel_pipeline.h"
 #include "render/frame_interpolation.h"
 #include "core/number_text.h"
+#include "fields/outside_texts.h"
+#include "fields/resolved_view.h"
 #include "render/interrupt_cleanup.h"
-#include "picture/option_fields.h"
 #include "render/output_file.h"
 #include "render/output_pattern.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
-#include "picture/auto_intensity.h"
 #include "picture/level_counting_sink.h"
 #include "picture/picture_stream.h"
 #include "render/picture_notes.h"
 #include "render/progress_bar.h"
-#include "ui/form/control_ids.h"
 #include "picture/y4m_writer.h"
 
 #include <unistd.h>
@@ -46,6 +45,9 @@ struct SequencePlan {
     std::string palette;
     std::optional<Palette> colours;
     std::vector<std::string> notes;
+    // Frames resolved while planning (the ends of the sequence and of the
+    // range), so that the loop does not resolve them again.
+    std::map<long long, fields::ResolvedView> resolvedFrames;
 };
 
 SequenceFailure Usage(std::string message)
@@ -55,17 +57,26 @@ SequenceFailure Usage(std::string message)
 
 std::string EndOption(const std::string& option)
 {
-    return std::string(EndOptionPrefix) + option.substr(FieldOptionPrefix.size());
+    return std::string(EndOptionPrefix) + option.substr(fields::FieldOptionPrefix.size());
 }
 
-// A frame's parameters, once its texts pass the field checks.
-std::optional<SequenceFailure> CheckedFrame(const SequenceEnds& ends, long long frame, ParameterSet& parameters)
+PictureWindow FrameWindow(const SequencePlan& plan)
 {
-    const SavedFields saved = SaveFieldTexts(FrameFieldTexts(ends, frame));
-    if (saved.error)
-        return Usage("frame " + IntegerText(frame) + ": " + std::string(saved.error->option) + ": " +
-                     saved.error->message);
-    parameters = saved.parameters;
+    return PictureWindow::Whole(plan.size.width, plan.size.height);
+}
+
+// A frame's view, once its texts pass the field checks: resolved here unless
+// the plan has resolved it already.
+std::optional<SequenceFailure> ResolvedFrame(const SequencePlan& plan, long long frame, fields::ResolvedView& view)
+{
+    if (const auto known = plan.resolvedFrames.find(frame); known != plan.resolvedFrames.end()) {
+        view = known->second;
+        return std::nullopt;
+    }
+    fields::ViewResolution resolved = fields::ResolveView(FrameFieldTexts(plan.ends, frame), FrameWindow(plan));
+    if (resolved.error)
+        return Usage("frame " + IntegerText(frame) + ": " + resolved.error->option + ": " + resolved.error->message);
+    view = std::move(*resolved.view);
     return std::nullopt;
 }
 
@@ -83,35 +94,38 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     ends.frames = *options.frames;
     ends.startTexts = start.picture.fieldTexts;
     ends.endTexts = ends.startTexts;
-    for (const auto& [controlId, text] : options.endTexts)
-        ends.endTexts[controlId] = text;
-    // The last frame's intensity from its own view; as for the first, a
-    // field the exchange rejects is reported by the save below.
-    const AutoIntensity endIntensity = ResolveAutoIntensity(ends.endTexts, plan.size);
-    const std::string intensityOption = FieldOptionName(form::IDC_INTENSITY);
+    for (const auto& [field, text] : options.endTexts)
+        ends.endTexts[field] = text;
+    // The last frame from its own view; as for the first, a field the
+    // exchange rejects is reported below.
+    const fields::ViewResolution end = fields::ResolveView(ends.endTexts, FrameWindow(plan));
+    if (end.view)
+        ends.endTexts = end.view->texts;
+    const std::string intensityOption = fields::FieldOptionName(fields::FieldId::Intensity);
     if (TellsChoices(options)) {
-        if (start.intensity.asked && !start.intensity.error)
-            plan.notes.push_back(
-                AutoIntensityNote(intensityOption, start.intensity, ends.startTexts.at(form::IDC_INTENSITY)));
-        if (endIntensity.asked && !endIntensity.error)
-            plan.notes.push_back(AutoIntensityNote(EndOption(intensityOption), endIntensity,
-                                                   ends.endTexts.at(form::IDC_INTENSITY)));
+        if (start.view.view && start.view.view->intensity.asked)
+            plan.notes.push_back(AutoIntensityNote(intensityOption, start.view.view->intensity,
+                                                   ends.startTexts.at(fields::FieldId::Intensity)));
+        if (end.view && end.view->intensity.asked)
+            plan.notes.push_back(AutoIntensityNote(EndOption(intensityOption), end.view->intensity,
+                                                   ends.endTexts.at(fields::FieldId::Intensity)));
     }
     plan.palette = start.picture.palette;
     plan.colours = start.picture.colours;
 
-    if (auto error = CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+    if (auto error = fields::CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
         return Usage(*error);
-    const SavedFields savedStart = SaveFieldTexts(ends.startTexts);
-    if (savedStart.error)
-        return Usage(std::string(savedStart.error->option) + ": " + savedStart.error->message);
-    const SavedFields savedEnd = SaveFieldTexts(ends.endTexts);
-    if (savedEnd.error)
-        return Usage(EndOption(std::string(savedEnd.error->option)) + ": " + savedEnd.error->message);
-    ends.start = savedStart.parameters;
-    ends.end = savedEnd.parameters;
+    if (start.view.error)
+        return Usage(start.view.error->option + ": " + start.view.error->message);
+    if (end.error)
+        return Usage(EndOption(end.error->option) + ": " + end.error->message);
+    ends.start = start.view.view->parameters;
+    ends.end = end.view->parameters;
     if (auto error = CheckSequenceEnds(ends))
         return Usage(*error);
+    // The first and the last frame are the ends exactly.
+    plan.resolvedFrames.emplace(0, *start.view.view);
+    plan.resolvedFrames.emplace(ends.frames - 1, *end.view);
 
     plan.range = options.frameRange.value_or(FrameRange{0, ends.frames - 1});
     if (plan.range.last >= ends.frames)
@@ -135,9 +149,10 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     // The ends of the range are checked now; the frames between them as they
     // come, so that a long sequence starts at once.
     for (const long long frame : {plan.range.first, plan.range.last}) {
-        ParameterSet ignored;
-        if (auto failure = CheckedFrame(plan.ends, frame, ignored))
+        fields::ResolvedView view;
+        if (auto failure = ResolvedFrame(plan, frame, view))
             return failure;
+        plan.resolvedFrames.emplace(frame, std::move(view));
     }
     // The names grow with the frame number: the first and the last name stand
     // for them all. Where the number names a folder, the folders between are
@@ -153,7 +168,7 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
 }
 
 std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long long frame,
-                                              const ParameterSet& parameters,
+                                              const fields::ResolvedView& view,
                                               const std::function<void(long long)>& rowsDone, CommonLevel& levels)
 {
     const std::string name = FrameFileName(*plan.pattern, frame);
@@ -164,8 +179,8 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
     if (output.IsTerminal())
         return Usage(output.Describe() + " is a terminal; give another -o PATTERN");
 
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
-    const PictureParameters picture{FrameFieldTexts(plan.ends, frame), plan.size, std::nullopt, plan.palette, plan.colours};
+    const PixelPipeline pipeline = MakePixelPipeline(view.parameters, view.sources, plan.size.width, plan.size.height);
+    const PictureParameters picture{view.texts, plan.size, std::nullopt, plan.palette, plan.colours};
     if (auto error = WritePicture(output, picture, pipeline, DefaultBandRenderer(), rowsDone, &levels))
         return SequenceFailure{false, *error};
     return std::nullopt;
@@ -198,17 +213,18 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::
         const long long rowsBefore = (frame - plan.range.first) * height;
         progress.SetLabel(frameLabel(frame));
         const auto rowsDone = [&progress, rowsBefore](long long rows) { progress.Update(rowsBefore + rows); };
-        ParameterSet parameters;
-        if (auto failure = CheckedFrame(plan.ends, frame, parameters))
+        fields::ResolvedView view;
+        if (auto failure = ResolvedFrame(plan, frame, view))
             return failure;
         CommonLevel common;
         if (video) {
-            const PixelPipeline pipeline = MakePixelPipeline(parameters, plan.size.width, plan.size.height);
+            const PixelPipeline pipeline = MakePixelPipeline(view.parameters, view.sources, plan.size.width,
+                                                             plan.size.height);
             LevelCountingSink counted(*video, plan.size.width);
             if (!video->StartFrame() || !StreamPicture(pipeline, DefaultBandRenderer(), counted, rowsDone))
                 return SequenceFailure{false, "cannot write " + stream.Describe() + ": " + video->Error()};
             common = MostCommonLevel(counted.Histogram());
-        } else if (auto failure = WriteFrameFile(plan, frame, parameters, rowsDone, common)) {
+        } else if (auto failure = WriteFrameFile(plan, frame, view, rowsDone, common)) {
             return failure;
         }
         // Only the frames worth a warning are kept, so a long sequence does

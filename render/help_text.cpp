@@ -3,7 +3,8 @@
 #include "render/command_line.h"
 #include "core/number_text.h"
 #include "render/palette_choice.h"
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
+#include "fields/outside_texts.h"
 
 namespace potential::render {
 
@@ -28,12 +29,12 @@ std::string OptionLine(std::string_view option, std::string_view description)
 std::string SourceOptions()
 {
     std::string options;
-    for (const form::FieldEntry& field : form::FieldTable) {
-        if (field.kind != form::FieldKind::Text)
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        if (field.kind != fields::FieldKind::Text)
             continue;
         if (!options.empty())
             options += ", ";
-        options += FieldOptionName(field.controlId);
+        options += fields::FieldOptionName(field.id);
     }
     return options;
 }
@@ -50,8 +51,8 @@ std::string HelpText()
     help += "of the same size, row 0 (the Bottom edge) at the top of the image.\n";
     help += "\n";
     help += "Each of these takes the text its field in the dialog takes, checked the same way:\n";
-    for (const form::FieldEntry& field : form::FieldTable) {
-        help += OptionLine(FieldOptionName(field.controlId) + " TEXT",
+    for (const fields::FieldEntry& field : fields::FieldTable) {
+        help += OptionLine(fields::FieldOptionName(field.id) + " TEXT",
                            std::string(field.description) + " (default " + std::string(field.defaultText) + ")");
     }
     help += "A source (" + SourceOptions() + ") is a number, or r or i for the pixel's real\n";

@@ -1,6 +1,7 @@
 #include "render/picture_notes.h"
 
 #include "core/number_text.h"
+#include "fields/outside_texts.h"
 
 namespace potential::render {
 
@@ -87,10 +88,10 @@ std::optional<std::string> NearlyUniformFramesWarning(const std::vector<FrameLev
            (numbers.size() == 1 ? "its" : "each one's") + " pixels are " + what + "; " + Advice(*tone);
 }
 
-std::string AutoIntensityNote(std::string_view option, const picture::AutoIntensity& choice,
+std::string AutoIntensityNote(std::string_view option, const fields::AutoIntensity& choice,
                               std::string_view chosenText)
 {
-    const std::string asked = std::string(option) + " " + std::string(picture::AutoIntensityText);
+    const std::string asked = std::string(option) + " " + std::string(fields::AutoIntensityText);
     if (choice.chosen)
         return asked + " chose " + std::string(chosenText);
     return asked + ": no sampled pixel escapes, so the intensity stays " + std::string(chosenText);

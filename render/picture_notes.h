@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/level_histogram.h"
-#include "picture/auto_intensity.h"
+#include "fields/resolved_view.h"
 
 #include <optional>
 #include <string_view>
@@ -26,7 +26,7 @@ std::optional<std::string> NearlyUniformFramesWarning(const std::vector<FrameLev
 
 // What an automatic intensity came to, for the option that asked:
 // "--intensity auto chose 18400000", or that the initial text was kept.
-std::string AutoIntensityNote(std::string_view option, const picture::AutoIntensity& choice,
+std::string AutoIntensityNote(std::string_view option, const fields::AutoIntensity& choice,
                               std::string_view chosenText);
 
 // Frame numbers in ascending order as short ranges: "3, 5-9, 12".

@@ -1,12 +1,11 @@
 #include "render/picture_request.h"
 
-#include "picture/option_fields.h"
 #include "core/number_text.h"
+#include "fields/outside_texts.h"
 #include "picture/png_palette.h"
 #include "picture/png_text_reader.h"
 #include "picture/quoted_text.h"
 #include "render/palette_choice.h"
-#include "ui/form/field_table.h"
 
 #include <filesystem>
 #include <system_error>
@@ -14,19 +13,6 @@
 namespace potential::render {
 
 using namespace picture;
-
-std::optional<std::string> CheckFieldTextLengths(const std::map<int, std::string>& texts,
-                                                 std::string_view optionPrefix)
-{
-    for (const auto& [controlId, text] : texts) {
-        const form::FieldEntry* field = form::FindField(controlId);
-        if (field && text.size() > MostFieldTextBytes)
-            return std::string(optionPrefix) + std::string(field->option) + ": a field text has at most " +
-                   IntegerText(MostFieldTextBytes) + " bytes";
-    }
-    return std::nullopt;
-}
-
 
 namespace {
 
@@ -49,8 +35,8 @@ void SetPalette(PictureParameters& picture, const std::string& argument, const s
 PictureRequest RequestedPicture(const RenderOptions& options)
 {
     PictureRequest request;
-    request.picture.fieldTexts = InitialFieldTexts();
-    if (auto error = CheckFieldTextLengths(options.fieldTexts, FieldOptionPrefix)) {
+    request.picture.fieldTexts = fields::InitialFieldTexts();
+    if (auto error = fields::CheckFieldTextLengths(options.fieldTexts, fields::FieldOptionPrefix)) {
         request.error = *error;
         return request;
     }
@@ -58,7 +44,7 @@ PictureRequest RequestedPicture(const RenderOptions& options)
     if (options.fromFile) {
         const std::vector<std::string> keywords = ParameterKeywords();
         const PngTextsRead file =
-            ReadPngTextsFromFile(*options.fromFile, keywords, {MostFieldTextBytes, MostFromBytesRead});
+            ReadPngTextsFromFile(*options.fromFile, keywords, {fields::MostFieldTextBytes, MostFromBytesRead});
         if (file.error) {
             request.error = *file.error;
             return request;
@@ -95,8 +81,8 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         SetPalette(request.picture, *options.fromFile, own.palette);
     }
 
-    for (const auto& [controlId, text] : options.fieldTexts)
-        request.picture.fieldTexts[controlId] = text;
+    for (const auto& [field, text] : options.fieldTexts)
+        request.picture.fieldTexts[field] = text;
     if (options.crop) {
         // The crop is cut from the picture --size names, else from the one
         // the --from picture is (or is cut from), else from the default size.
@@ -121,11 +107,12 @@ PictureRequest RequestedPicture(const RenderOptions& options)
         request.picture.size = options.size;
         request.picture.crop.reset();
     }
-    // Chosen from the whole picture, so that every crop of it gets the same
-    // number and strips join. A field the exchange rejects leaves "auto" in
-    // place, and the save reports that field first: the intensity comes last
-    // in its order.
-    request.intensity = ResolveAutoIntensity(request.picture.fieldTexts, WindowOf(request.picture));
+    // "auto" is chosen from the whole picture, so that every crop of it gets
+    // the same number and strips join. A field the exchange rejects leaves
+    // the texts as given.
+    request.view = fields::ResolveView(request.picture.fieldTexts, WindowOf(request.picture));
+    if (request.view.view)
+        request.picture.fieldTexts = request.view.view->texts;
     return request;
 }
 

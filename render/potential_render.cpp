@@ -2,17 +2,16 @@
 
 #include "core/threads/band_renderer.h"
 #include "core/pixel_pipeline.h"
+#include "fields/outside_texts.h"
 #include "render/command_line.h"
 #include "render/frame_sequence.h"
 #include "render/help_text.h"
 #include "render/interrupt_cleanup.h"
-#include "picture/option_fields.h"
 #include "render/output_file.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
 #include "render/picture_notes.h"
 #include "render/progress_bar.h"
-#include "ui/form/control_ids.h"
 
 #include <unistd.h>
 
@@ -70,7 +69,7 @@ struct Failure {
 
 // Everything after the checks: returns the failure, if any.
 std::optional<Failure> WritePng(const RenderOptions& options, const PictureParameters& picture,
-                                const ParameterSet& parameters)
+                                const fields::ResolvedView& view)
 {
     // The worker threads start before the output is opened, so that a
     // failure to start them leaves nothing to clean up.
@@ -91,7 +90,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
         return Failure{output.Describe() + " is a terminal; give another -o FILE", ExitUsage};
     }
 
-    const PixelPipeline pipeline = MakePixelPipeline(parameters, WindowOf(picture));
+    const PixelPipeline pipeline = MakePixelPipeline(view.parameters, view.sources, WindowOf(picture));
 
     ProgressBar progress(ShowsProgress(options), options.size.height);
     CommonLevel levels;
@@ -124,12 +123,12 @@ int Render(const RenderOptions& given)
     }
     RenderOptions options = given;
     options.size = request.picture.size;
-    if (request.intensity.asked && !request.intensity.error && TellsChoices(options))
-        Complain(AutoIntensityNote(FieldOptionName(form::IDC_INTENSITY), request.intensity,
-                                   request.picture.fieldTexts.at(form::IDC_INTENSITY)));
-    const SavedFields saved = SaveFieldTexts(request.picture.fieldTexts);
-    if (saved.error) {
-        Complain(std::string(saved.error->option) + ": " + saved.error->message);
+    const std::optional<fields::ResolvedView>& view = request.view.view;
+    if (view && view->intensity.asked && TellsChoices(options))
+        Complain(AutoIntensityNote(fields::FieldOptionName(fields::FieldId::Intensity), view->intensity,
+                                   view->texts.at(fields::FieldId::Intensity)));
+    if (const auto& error = request.view.error) {
+        Complain(error->option + ": " + error->message);
         return ExitUsage;
     }
 
@@ -138,7 +137,7 @@ int Render(const RenderOptions& given)
     // here, after the temporary file has been removed on the way out.
     std::optional<Failure> failure;
     try {
-        failure = WritePng(options, request.picture, saved.parameters);
+        failure = WritePng(options, request.picture, *view);
     } catch (const std::bad_alloc&) {
         failure = Failure{"cannot write " + OutputFile::DescribeOutput(options.output) + ": " +
                           std::generic_category().message(ENOMEM)};

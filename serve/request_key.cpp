@@ -1,8 +1,10 @@
 #include "serve/request_key.h"
 
 #include "core/number_text.h"
+#include "fields/field_table.h"
 
 #include <algorithm>
+#include <array>
 
 #include <cstdint>
 
@@ -36,6 +38,21 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// The fields in the order of their key numbers, the order keys have always
+// named them in.
+const std::array<const fields::FieldEntry*, fields::FieldCount>& FieldsByKeyNumber()
+{
+    static const auto sorted = [] {
+        std::array<const fields::FieldEntry*, fields::FieldCount> entries;
+        for (std::size_t i = 0; i < fields::FieldCount; ++i)
+            entries[i] = &fields::FieldTable[i];
+        std::sort(entries.begin(), entries.end(),
+                  [](const fields::FieldEntry* a, const fields::FieldEntry* b) { return a->keyNumber < b->keyNumber; });
+        return entries;
+    }();
+    return sorted;
+}
+
 } // namespace
 
 std::string RequestKey(std::string_view route, const PictureWindow& window, const ViewRequest& view)
@@ -45,8 +62,10 @@ std::string RequestKey(std::string_view route, const PictureWindow& window, cons
                                       std::int64_t{window.width}, std::int64_t{window.height}})
         key += " " + IntegerText(number);
     // Each text with its length in front, so no text can pass for two.
-    for (const auto& [controlId, text] : view.canonicalTexts)
-        key += " " + IntegerText(controlId) + ":" + IntegerText(text.size()) + ":" + text;
+    for (const fields::FieldEntry* field : FieldsByKeyNumber()) {
+        const std::string& text = view.texts.at(field->id);
+        key += " " + IntegerText(field->keyNumber) + ":" + IntegerText(text.size()) + ":" + text;
+    }
     return key;
 }
 

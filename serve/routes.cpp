@@ -1,13 +1,13 @@
 #include "serve/routes.h"
 
 #include "core/number_text.h"
+#include "fields/field_table.h"
 #include "serve/request_key.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
 #include "picture/image_size.h"
 #include "picture/picture_texts.h"
-#include "ui/form/control_ids.h"
 
 #include <sys/stat.h>
 
@@ -178,7 +178,7 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     if (!bytes) {
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
         auto png = TilePng(m_queue, pipeline,
-                           picture::PictureTexts(picture::PictureOfWindow(view.value->canonicalTexts, window)));
+                           picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
         if (!png)
             return QueueFull();
         bytes = std::make_shared<const std::string>(std::move(*png));
@@ -200,7 +200,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         return BadRequest(window.error);
     const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
 
-    const picture::PictureParameters made = picture::PictureOfWindow(view.value->canonicalTexts, *window.value);
+    const picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
     if (route == "/command")
         return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
@@ -231,11 +231,11 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
-    const auto numbers = CanonicalFieldTexts(view.value->parameters, view.value->sources);
-    std::string json = "{\"intensity\":" + JsonString(view.value->canonicalTexts.at(form::IDC_INTENSITY));
-    for (const auto& [name, controlId] : {std::pair{"top", form::IDC_TOP}, std::pair{"left", form::IDC_LEFT},
-                                          std::pair{"right", form::IDC_RIGHT}, std::pair{"bottom", form::IDC_BOTTOM}})
-        json += ",\"" + std::string(name) + "\":" + JsonString(numbers.at(controlId));
+    using fields::FieldId;
+    const fields::FieldTexts numbers = fields::ShortestFieldTexts(view.value->parameters);
+    std::string json = "{\"intensity\":" + JsonString(view.value->texts.at(FieldId::Intensity));
+    for (const FieldId edge : {FieldId::Top, FieldId::Left, FieldId::Right, FieldId::Bottom})
+        json += ",\"" + std::string(fields::FieldOf(edge).option) + "\":" + JsonString(numbers.at(edge));
     Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }

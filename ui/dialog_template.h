@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/form/control_ids.h"
+#include "ui/control_ids.h"
 
 #include <array>
 #include <string_view>
@@ -41,35 +41,35 @@ inline constexpr std::string_view HelpText =
 // Every control in creation order. Edits and buttons are tab stops in this
 // order; each label stands right after the field it names.
 inline constexpr std::array<ControlTemplate, 26> DialogControls{{
-    {ControlKind::Edit, form::IDC_TOP, {}, 165, 7, 40, 14},
+    {ControlKind::Edit, IDC_TOP, {}, 165, 7, 40, 14},
     {ControlKind::Label, NoControlId, "&Top:", 145, 10, 16, 8},
-    {ControlKind::Edit, form::IDC_LEFT, {}, 30, 29, 40, 14},
+    {ControlKind::Edit, IDC_LEFT, {}, 30, 29, 40, 14},
     {ControlKind::Label, NoControlId, "&Left:", 11, 32, 16, 8},
-    {ControlKind::Edit, form::IDC_RIGHT, {}, 319, 29, 40, 14},
+    {ControlKind::Edit, IDC_RIGHT, {}, 319, 29, 40, 14},
     {ControlKind::Label, NoControlId, "&Right:", 298, 32, 20, 8},
-    {ControlKind::Edit, form::IDC_ZR, {}, 319, 61, 40, 14},
+    {ControlKind::Edit, IDC_ZR, {}, 319, 61, 40, 14},
     {ControlKind::Label, NoControlId, "Zr:", 308, 64, 10, 8},
-    {ControlKind::Edit, form::IDC_ZI, {}, 319, 78, 40, 14},
+    {ControlKind::Edit, IDC_ZI, {}, 319, 78, 40, 14},
     {ControlKind::Label, NoControlId, "Zi:", 308, 83, 9, 8},
-    {ControlKind::Edit, form::IDC_CR, {}, 319, 106, 40, 14},
+    {ControlKind::Edit, IDC_CR, {}, 319, 106, 40, 14},
     {ControlKind::Label, NoControlId, "Cr:", 307, 111, 11, 8},
-    {ControlKind::Edit, form::IDC_CI, {}, 319, 125, 40, 14},
+    {ControlKind::Edit, IDC_CI, {}, 319, 125, 40, 14},
     {ControlKind::Label, NoControlId, "Ci:", 308, 128, 10, 8},
-    {ControlKind::Edit, form::IDC_RADIUS, {}, 319, 154, 40, 14},
+    {ControlKind::Edit, IDC_RADIUS, {}, 319, 154, 40, 14},
     {ControlKind::Label, NoControlId, "Radius:", 293, 157, 25, 8},
-    {ControlKind::Edit, form::IDC_MAXITER, {}, 319, 173, 40, 14},
+    {ControlKind::Edit, IDC_MAXITER, {}, 319, 173, 40, 14},
     {ControlKind::Label, NoControlId, "MaxIter:", 289, 176, 29, 8},
-    {ControlKind::Edit, form::IDC_INTENSITY, {}, 319, 192, 40, 14},
+    {ControlKind::Edit, IDC_INTENSITY, {}, 319, 192, 40, 14},
     {ControlKind::Label, NoControlId, "Intensity:", 286, 195, 32, 8},
-    {ControlKind::PushButton, form::IDCANCEL, "&Close", 7, 222, 50, 16},
-    {ControlKind::Edit, form::IDC_BOTTOM, {}, 165, 224, 40, 14},
+    {ControlKind::PushButton, IDCANCEL, "&Close", 7, 222, 50, 16},
+    {ControlKind::Edit, IDC_BOTTOM, {}, 165, 224, 40, 14},
     {ControlKind::Label, NoControlId, "&Bottom:", 135, 227, 26, 8},
-    {ControlKind::PushButton, form::IDOK, "C&alculate", 309, 222, 50, 16},
-    {ControlKind::Canvas, form::IDC_CANVAS, {}, 77, 27, 203, 188},
+    {ControlKind::PushButton, IDOK, "C&alculate", 309, 222, 50, 16},
+    {ControlKind::Canvas, IDC_CANVAS, {}, 77, 27, 203, 188},
     {ControlKind::Label, NoControlId, HelpText, 7, 55, 65, 154},
 }};
 
 // The push button that Enter presses.
-inline constexpr int DefaultButtonId = form::IDOK;
+inline constexpr int DefaultButtonId = IDOK;
 
 } // namespace potential::ui

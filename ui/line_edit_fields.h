@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <functional>
 #include <string>
@@ -9,15 +9,16 @@ class QLineEdit;
 
 namespace potential::ui {
 
-// The field texts of the dialog's line edits by control ID, as UTF-8.
-class LineEditFields : public form::FieldAccess {
+// The field texts of the dialog's line edits, as UTF-8; each field's edit
+// is found by its control ID (ui/field_controls.h).
+class LineEditFields : public fields::FieldAccess {
 public:
     using FindEdit = std::function<QLineEdit*(int controlId)>;
 
     explicit LineEditFields(FindEdit findEdit) : m_findEdit(std::move(findEdit)) {}
 
-    std::string Text(int controlId) const override;
-    void SetText(int controlId, const std::string& text) override;
+    std::string Text(fields::FieldId field) const override;
+    void SetText(fields::FieldId field, const std::string& text) override;
 
 private:
     FindEdit m_findEdit;

@@ -5,7 +5,8 @@
 #include "ui/dialog_font.h"
 #include "ui/dialog_push_button.h"
 #include "ui/dialog_template.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
+#include "ui/field_controls.h"
 #include "ui/frame_extents.h"
 #include "ui/line_edit_fields.h"
 #include "ui/message_box.h"
@@ -155,8 +156,8 @@ void CPotentialDlg::CentreOnPrimaryScreen()
 
 bool CPotentialDlg::UpdateData(bool saveAndValidate)
 {
-    LineEditFields fields([this](int controlId) { return qobject_cast<QLineEdit*>(GetDlgItem(controlId)); });
-    form::DataExchange exchange(fields, saveAndValidate);
+    LineEditFields edits([this](int controlId) { return qobject_cast<QLineEdit*>(GetDlgItem(controlId)); });
+    fields::DataExchange exchange(edits, saveAndValidate);
     try {
         DoDataExchange(exchange);
     } catch (const std::exception&) {
@@ -169,16 +170,16 @@ bool CPotentialDlg::UpdateData(bool saveAndValidate)
     if (!failure)
         return true;
     ShowMessageBox(this, QString::fromStdString(failure->message));
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(failure->controlId))) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(ControlOf(failure->field)))) {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
     }
     return false;
 }
 
-void CPotentialDlg::DoDataExchange(form::DataExchange& exchange)
+void CPotentialDlg::DoDataExchange(fields::DataExchange& exchange)
 {
-    form::ExchangeParameters(exchange, *this);
+    fields::ExchangeParameters(exchange, *this);
 }
 
 void CPotentialDlg::accept()

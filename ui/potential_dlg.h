@@ -12,7 +12,7 @@
 #include <map>
 #include <string_view>
 
-namespace potential::form {
+namespace potential::fields {
 class DataExchange;
 }
 
@@ -62,7 +62,7 @@ signals:
     void calculationFinished();
 
 protected:
-    virtual void DoDataExchange(form::DataExchange& exchange);
+    virtual void DoDataExchange(fields::DataExchange& exchange);
     bool OnInitDialog();
     void OnOK();
     void OnHelp();

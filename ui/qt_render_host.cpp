@@ -1,7 +1,7 @@
 #include "ui/qt_render_host.h"
 
 #include "ui/canvas_widget.h"
-#include "ui/form/control_ids.h"
+#include "ui/control_ids.h"
 #include "ui/input_queue.h"
 #include "ui/message_box.h"
 #include "ui/potential_dlg.h"
@@ -23,7 +23,7 @@ const ParameterSet& QtRenderHost::Parameters() const
 
 bool QtRenderHost::FindCanvas()
 {
-    m_canvas = qobject_cast<CanvasWidget*>(m_dialog.GetDlgItem(form::IDC_CANVAS));
+    m_canvas = qobject_cast<CanvasWidget*>(m_dialog.GetDlgItem(IDC_CANVAS));
     return m_canvas != nullptr;
 }
 

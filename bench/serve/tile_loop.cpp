@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         const auto& [address, view] = tiles[done % tiles.size()];
         const PictureWindow window = address.Window();
         RenderPicture(renderer, MakePixelPipeline(view.parameters, view.sources, window), levels);
-        const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.canonicalTexts, window));
+        const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.texts, window));
         bytes += EncodePng(levels, TileSide, TileSide, texts).size();
         ++done;
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 #include "reference_rules.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <cmath>
 #include <cstddef>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const Recognised recognised = RecogniseRealField(text);
-    const std::optional<double> scanned = potential::form::ScanRealField(text);
+    const std::optional<double> scanned = potential::fields::ScanRealField(text);
     Check(scanned.has_value() == recognised.accepted, "accepted exactly when a mantissa digit is within the cuts");
     if (!scanned)
         return 0;

@@ -8,7 +8,7 @@
 #include "fuzz_check.h"
 #include "reference_exchange.h"
 #include "render/command_line.h"
-#include "picture/option_fields.h"
+#include "fields/field_texts.h"
 
 #include <array>
 #include <cstddef>
@@ -29,7 +29,7 @@ enum class Action { Render, Help, Version, UsageError };
 
 struct Reading {
     Action action = Action::UsageError;
-    std::map<int, std::string> fieldTexts;
+    potential::fields::FieldTexts fieldTexts;
     int width = 1024;
     int height = 1024;
     std::string output;
@@ -41,7 +41,7 @@ struct Reading {
     std::optional<std::array<long long, 4>> crop; // width, height, x, y
     std::optional<std::string> from;
     std::optional<long long> frames;
-    std::map<int, std::string> endTexts;
+    potential::fields::FieldTexts endTexts;
     std::optional<std::pair<int, int>> endSize;
     std::optional<std::pair<long long, long long>> frameRange;
     bool y4m = false;
@@ -209,9 +209,9 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
             return Reading{};
 
         if (field) {
-            r.fieldTexts[field->controlId] = std::string(value);
+            r.fieldTexts[field->id] = std::string(value);
         } else if (endField) {
-            r.endTexts[endField->controlId] = std::string(value);
+            r.endTexts[endField->id] = std::string(value);
         } else if (size) {
             const auto sides = PictureSides(value);
             if (!sides)
@@ -340,21 +340,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the frame range");
     Check(options.y4m == expected.y4m, "the video stream flag");
 
-    std::map<int, std::string> texts;
+    potential::fields::FieldTexts texts;
     for (const Field& field : ExchangeOrder)
-        texts[field.controlId] = std::string(field.initialText);
-    for (const auto& [controlId, text] : expected.fieldTexts)
-        texts[controlId] = text;
+        texts[field.id] = std::string(field.initialText);
+    for (const auto& [field, text] : expected.fieldTexts)
+        texts[field] = text;
     const Expectation saved = WalkTheExchange(texts, potential::ParameterSet{});
 
-    const potential::picture::SavedFields fields = potential::picture::SaveFieldTexts(options.fieldTexts);
-    Check(fields.error.has_value() == (saved.failingField != nullptr), "rejected exactly when a field fails");
-    CheckSameParameters(fields.parameters, saved.parameters);
+    const potential::fields::SavedFields given = potential::fields::SaveFieldTexts(options.fieldTexts);
+    Check(given.error.has_value() == (saved.failingField != nullptr), "rejected exactly when a field fails");
+    CheckSameParameters(given.parameters, saved.parameters);
     if (saved.failingField) {
-        Check(fields.error->option == saved.failingField->option, "names the first failing field's option");
-        Check(fields.error->message == saved.message, "with that step's message");
+        Check(given.error->option == saved.failingField->option, "names the first failing field's option");
+        Check(given.error->message == saved.message, "with that step's message");
     } else {
-        CheckAcceptedRanges(fields.parameters);
+        CheckAcceptedRanges(given.parameters);
     }
     return 0;
 }

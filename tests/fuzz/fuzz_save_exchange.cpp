@@ -7,7 +7,7 @@
 #include "core/parameter_set.h"
 #include "fuzz_check.h"
 #include "reference_exchange.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,24 +21,24 @@ using namespace fuzz_reference;
 namespace {
 
 // Fields that record every read and refuse to be written during a save.
-class RecordingFields final : public potential::form::FieldAccess {
+class RecordingFields final : public potential::fields::FieldAccess {
 public:
-    explicit RecordingFields(std::map<int, std::string> texts) : m_texts(std::move(texts)) {}
+    explicit RecordingFields(potential::fields::FieldTexts texts) : m_texts(std::move(texts)) {}
 
-    std::string Text(int controlId) const override
+    std::string Text(FieldId field) const override
     {
-        m_reads.push_back(controlId);
-        const auto found = m_texts.find(controlId);
+        m_reads.push_back(field);
+        const auto found = m_texts.find(field);
         Check(found != m_texts.end(), "the exchange reads only the eleven fields");
         return found->second;
     }
-    void SetText(int, const std::string&) override { Fail("a save never writes a field"); }
+    void SetText(FieldId, const std::string&) override { Fail("a save never writes a field"); }
 
-    const std::vector<int>& Reads() const { return m_reads; }
+    const std::vector<FieldId>& Reads() const { return m_reads; }
 
 private:
-    std::map<int, std::string> m_texts;
-    mutable std::vector<int> m_reads;
+    potential::fields::FieldTexts m_texts;
+    mutable std::vector<FieldId> m_reads;
 };
 
 // What the parameter set held before this save: values no field text below
@@ -63,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    std::map<int, std::string> texts;
+    potential::fields::FieldTexts texts;
     std::size_t start = 0;
     for (const Field& field : ExchangeOrder) {
         if (start > input.size()) {
-            texts[field.controlId] = std::string(field.initialText);
+            texts[field.id] = std::string(field.initialText);
             continue;
         }
         const std::size_t bar = input.find('|', start);
         const std::size_t end = bar == std::string_view::npos ? input.size() : bar;
-        texts[field.controlId] = std::string(input.substr(start, end - start));
+        texts[field.id] = std::string(input.substr(start, end - start));
         start = end + 1;
     }
 
@@ -80,14 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RecordingFields fields(texts);
     potential::ParameterSet parameters = PreviousParameters();
-    potential::form::DataExchange exchange(fields, true);
-    potential::form::ExchangeParameters(exchange, parameters);
+    potential::fields::DataExchange exchange(fields, true);
+    potential::fields::ExchangeParameters(exchange, parameters);
 
     Check(exchange.Failed() == (expected.failingField != nullptr), "fails exactly when a step of the exchange list fails");
     Check(fields.Reads() == expected.reads, "reads the fields in the exchange order, none after the failing one");
     CheckSameParameters(parameters, expected.parameters);
     if (expected.failingField) {
-        Check(exchange.Failure()->controlId == expected.failingField->controlId, "names the first failing field");
+        Check(exchange.Failure()->field == expected.failingField->id, "names the first failing field");
         Check(exchange.Failure()->message == expected.message, "shows that step's message");
     } else {
         CheckAcceptedRanges(parameters);

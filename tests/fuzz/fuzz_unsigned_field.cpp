@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 #include "reference_rules.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const RecognisedUnsigned recognised = RecogniseUnsignedField(text);
-    const std::optional<std::uint32_t> scanned = potential::form::ScanUnsignedField(text);
+    const std::optional<std::uint32_t> scanned = potential::fields::ScanUnsignedField(text);
     Check(scanned.has_value() == recognised.accepted, "accepted exactly when a digit is within the cut");
     if (scanned)
         Check(*scanned == recognised.value, "the value is the digits' number modulo 2^32");

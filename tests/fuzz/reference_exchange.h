@@ -5,6 +5,8 @@
 // failing step and its message, and the parameter set the walk leaves.
 
 #include "core/parameter_set.h"
+#include "fields/field_id.h"
+#include "fields/field_texts.h"
 #include "fuzz_check.h"
 #include "reference_rules.h"
 
@@ -16,72 +18,74 @@
 
 namespace fuzz_reference {
 
+using potential::fields::FieldId;
+
 enum class FieldKind { Real, Text, Unsigned };
 
 struct Field {
-    int controlId;
+    FieldId id;
     FieldKind kind;
     std::string_view initialText; // what the dialog shows when it opens
     std::string_view option;      // potential-render's option for the field
 };
 
-// The exchange order with the control IDs spelled out, not taken from the
-// product's headers.
+// The exchange order, kinds, initial texts and options spelled out, not
+// taken from the product's table; only the fields' names are the product's.
 inline constexpr std::array<Field, 11> ExchangeOrder{{
-    {1001, FieldKind::Real, "2.1", "--top"},
-    {1000, FieldKind::Real, "-2.1", "--left"},
-    {1002, FieldKind::Real, "2.1", "--right"},
-    {1003, FieldKind::Real, "-2.1", "--bottom"},
-    {1008, FieldKind::Text, "0", "--zr"},
-    {1009, FieldKind::Text, "0", "--zi"},
-    {1004, FieldKind::Text, "r", "--cr"},
-    {1005, FieldKind::Text, "i", "--ci"},
-    {1010, FieldKind::Real, "1000", "--radius"},   // then 2 <= Radius <= 1e9
-    {1011, FieldKind::Unsigned, "96", "--maxiter"}, // then 4 <= MaxIter <= 32767
-    {1013, FieldKind::Real, "200", "--intensity"},
+    {FieldId::Top, FieldKind::Real, "2.1", "--top"},
+    {FieldId::Left, FieldKind::Real, "-2.1", "--left"},
+    {FieldId::Right, FieldKind::Real, "2.1", "--right"},
+    {FieldId::Bottom, FieldKind::Real, "-2.1", "--bottom"},
+    {FieldId::Zr, FieldKind::Text, "0", "--zr"},
+    {FieldId::Zi, FieldKind::Text, "0", "--zi"},
+    {FieldId::Cr, FieldKind::Text, "r", "--cr"},
+    {FieldId::Ci, FieldKind::Text, "i", "--ci"},
+    {FieldId::Radius, FieldKind::Real, "1000", "--radius"},   // then 2 <= Radius <= 1e9
+    {FieldId::MaxIter, FieldKind::Unsigned, "96", "--maxiter"}, // then 4 <= MaxIter <= 32767
+    {FieldId::Intensity, FieldKind::Real, "200", "--intensity"},
 }};
-inline constexpr int RadiusId = 1010;
+inline constexpr FieldId RadiusId = FieldId::Radius;
 
-inline double& RealMember(potential::ParameterSet& p, int controlId)
+inline double& RealMember(potential::ParameterSet& p, FieldId field)
 {
-    switch (controlId) {
-    case 1001: return p.m_top;
-    case 1000: return p.m_left;
-    case 1002: return p.m_right;
-    case 1003: return p.m_bottom;
-    case 1010: return p.m_radius;
+    switch (field) {
+    case FieldId::Top: return p.m_top;
+    case FieldId::Left: return p.m_left;
+    case FieldId::Right: return p.m_right;
+    case FieldId::Bottom: return p.m_bottom;
+    case FieldId::Radius: return p.m_radius;
     default: return p.m_intensity;
     }
 }
 
-inline std::string& TextMember(potential::ParameterSet& p, int controlId)
+inline std::string& TextMember(potential::ParameterSet& p, FieldId field)
 {
-    switch (controlId) {
-    case 1008: return p.m_source[0];
-    case 1009: return p.m_source[1];
-    case 1004: return p.m_source[2];
+    switch (field) {
+    case FieldId::Zr: return p.m_source[0];
+    case FieldId::Zi: return p.m_source[1];
+    case FieldId::Cr: return p.m_source[2];
     default: return p.m_source[3];
     }
 }
 
 struct Expectation {
     potential::ParameterSet parameters;
-    std::vector<int> reads; // the fields the save looks at, in order
+    std::vector<FieldId> reads; // the fields the save looks at, in order
     const Field* failingField = nullptr;
     std::string message;
 };
 
-// Saves `texts` (one per control ID) over `previous`, stopping at the first
+// Saves `texts` (one per field) over `previous`, stopping at the first
 // failing step; later members keep their previous values.
-inline Expectation WalkTheExchange(const std::map<int, std::string>& texts, const potential::ParameterSet& previous)
+inline Expectation WalkTheExchange(const potential::fields::FieldTexts& texts, const potential::ParameterSet& previous)
 {
     Expectation e;
     e.parameters = previous;
     for (const Field& field : ExchangeOrder) {
-        const std::string& text = texts.at(field.controlId);
-        e.reads.push_back(field.controlId);
+        const std::string& text = texts.at(field.id);
+        e.reads.push_back(field.id);
         if (field.kind == FieldKind::Text) {
-            TextMember(e.parameters, field.controlId) = text;
+            TextMember(e.parameters, field.id) = text;
         } else if (field.kind == FieldKind::Real) {
             const Recognised r = RecogniseRealField(text);
             if (!r.accepted) {
@@ -90,8 +94,8 @@ inline Expectation WalkTheExchange(const std::map<int, std::string>& texts, cons
                 break;
             }
             const double value = CorrectlyRounded(r);
-            RealMember(e.parameters, field.controlId) = value;
-            if (field.controlId == RadiusId && (value < 2.0 || value > 1e9)) {
+            RealMember(e.parameters, field.id) = value;
+            if (field.id == RadiusId && (value < 2.0 || value > 1e9)) {
                 e.failingField = &field;
                 e.message = "Please enter a number between 2 and 1000000000.";
                 break;

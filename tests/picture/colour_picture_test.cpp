@@ -1,11 +1,10 @@
 #include "core/number_text.h"
-#include "picture/auto_intensity.h"
+#include "fields/field_texts.h"
 #include "picture/picture_texts.h"
 #include "picture/png_palette.h"
 #include "picture/png_row_writer.h"
 #include "picture/y4m_writer.h"
 #include "tests/picture/grey_png.h"
-#include "ui/form/control_ids.h"
 
 #include <unistd.h>
 
@@ -171,7 +170,7 @@ TEST(Y4mColour, FramesAreThreePlanesOfThePaletteInBt709)
 PictureParameters Coloured(std::string palette)
 {
     PictureParameters picture;
-    picture.fieldTexts = InitialFieldTexts();
+    picture.fieldTexts = fields::InitialFieldTexts();
     picture.size = {8, 4};
     picture.colours = BuiltInPalette(palette).value_or(*BuiltInPalette("fire"));
     picture.palette = std::move(palette);
@@ -215,63 +214,6 @@ TEST(PictureTexts, ABuiltInPaletteIsNamedAndAFileOnlyInTheCommand)
         }
         EXPECT_EQ(PictureParametersFromTexts(texts).missing, std::string(PaletteKeyword)) << unreadable;
     }
-}
-
-TEST(ResolveAutoIntensity, PutsTheChosenNumberInPlaceOfAuto)
-{
-    std::map<int, std::string> texts = InitialFieldTexts();
-    texts[form::IDC_INTENSITY] = "auto";
-    const AutoIntensity chosen = ResolveAutoIntensity(texts, ImageSize{64, 64});
-    EXPECT_TRUE(chosen.asked);
-    ASSERT_TRUE(chosen.chosen);
-    EXPECT_EQ(texts[form::IDC_INTENSITY], ShortestRealText(*chosen.chosen));
-    EXPECT_FALSE(SaveFieldTexts(texts).error);
-
-    // Inside the main cardioid nothing escapes: the initial text stays.
-    for (const int id : {form::IDC_LEFT, form::IDC_BOTTOM})
-        texts[id] = "-0.1";
-    for (const int id : {form::IDC_RIGHT, form::IDC_TOP})
-        texts[id] = "0.1";
-    texts[form::IDC_INTENSITY] = "auto";
-    const AutoIntensity inside = ResolveAutoIntensity(texts, ImageSize{64, 64});
-    EXPECT_TRUE(inside.asked);
-    EXPECT_FALSE(inside.chosen);
-    EXPECT_EQ(texts[form::IDC_INTENSITY], InitialFieldTexts().at(form::IDC_INTENSITY));
-
-    // Another field's error leaves the texts as they were.
-    texts[form::IDC_INTENSITY] = "auto";
-    texts[form::IDC_MAXITER] = "3";
-    const AutoIntensity refused = ResolveAutoIntensity(texts, ImageSize{64, 64});
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->option, "--maxiter");
-    EXPECT_EQ(texts[form::IDC_INTENSITY], "auto");
-
-    texts[form::IDC_INTENSITY] = "Auto";
-    EXPECT_FALSE(ResolveAutoIntensity(texts, ImageSize{64, 64}).asked);
-    EXPECT_EQ(texts[form::IDC_INTENSITY], "Auto");
-}
-
-TEST(ResolveAutoIntensity, EveryWindowOfAPictureGetsTheWholePicturesNumber)
-{
-    std::map<int, std::string> whole = InitialFieldTexts();
-    whole[form::IDC_LEFT] = "-0.8";
-    whole[form::IDC_RIGHT] = "-0.7";
-    whole[form::IDC_BOTTOM] = "0.05";
-    whole[form::IDC_TOP] = "0.15";
-    whole[form::IDC_INTENSITY] = "auto";
-    std::map<int, std::string> corner = whole;
-    std::map<int, std::string> deepTile = whole;
-    std::map<int, std::string> otherTile = whole;
-    ASSERT_TRUE(ResolveAutoIntensity(whole, PictureWindow::Whole(1024, 1024)).chosen);
-    ASSERT_TRUE(ResolveAutoIntensity(corner, PictureWindow{1024, 1024, 0, 0, 256, 256}).chosen);
-    EXPECT_EQ(corner[form::IDC_INTENSITY], whole[form::IDC_INTENSITY]);
-    // A tile far down a pyramid samples the same view; the sample's points
-    // move with the picture's size, so the number may differ a little, but it
-    // is one number for every tile of that level.
-    const std::int64_t side = std::int64_t{256} << 40;
-    ASSERT_TRUE(ResolveAutoIntensity(deepTile, PictureWindow{side, side, 0, side - 256, 256, 256}).chosen);
-    ASSERT_TRUE(ResolveAutoIntensity(otherTile, PictureWindow{side, side, side / 2, 512, 256, 256}).chosen);
-    EXPECT_EQ(deepTile[form::IDC_INTENSITY], otherTile[form::IDC_INTENSITY]);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "render/command_line.h"
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ TEST(CommandLineTest, ValuesAreTakenAsTheyStand)
     const CommandLine parsed = Parse({"--left", "-2.5", "--top=", "--zr", "--cr", "--ci=a=b", "-o-",
                                       "--radius", "5", "--radius", "6", "--size", "30X20", "-q"});
     ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
-    const std::map<int, std::string> expected = {{form::IDC_LEFT, "-2.5"},
-                                                 {form::IDC_TOP, ""},
-                                                 {form::IDC_ZR, "--cr"},
-                                                 {form::IDC_CI, "a=b"},
-                                                 {form::IDC_RADIUS, "6"}};
+    const potential::fields::FieldTexts expected = {{fields::FieldId::Left, "-2.5"},
+                                                 {fields::FieldId::Top, ""},
+                                                 {fields::FieldId::Zr, "--cr"},
+                                                 {fields::FieldId::Ci, "a=b"},
+                                                 {fields::FieldId::Radius, "6"}};
     EXPECT_EQ(parsed.options.fieldTexts, expected);
     EXPECT_EQ(parsed.options.output, "-");
     EXPECT_EQ(parsed.options.size.width, 30);
@@ -44,16 +44,16 @@ TEST(CommandLineTest, DefaultsAndEveryFieldOption)
 
     // Each field option reaches its own control.
     std::vector<std::string> names;
-    for (const form::FieldEntry& field : form::FieldTable)
+    for (const fields::FieldEntry& field : fields::FieldTable)
         names.push_back("--" + std::string(field.option));
     std::vector<std::string_view> all = {"-o", "x.png"};
     for (const std::string& name : names)
         all.insert(all.end(), {name, name});
     const CommandLine parsed = Parse(all);
     ASSERT_EQ(parsed.action, CommandLineAction::Render);
-    ASSERT_EQ(parsed.options.fieldTexts.size(), form::FieldTable.size());
-    for (const form::FieldEntry& field : form::FieldTable)
-        EXPECT_EQ(parsed.options.fieldTexts.at(field.controlId), "--" + std::string(field.option));
+    ASSERT_EQ(parsed.options.fieldTexts.size(), fields::FieldTable.size());
+    for (const fields::FieldEntry& field : fields::FieldTable)
+        EXPECT_EQ(parsed.options.fieldTexts.at(field.id), "--" + std::string(field.option));
 }
 
 TEST(CommandLineTest, PaletteAndVerbose)
@@ -62,7 +62,7 @@ TEST(CommandLineTest, PaletteAndVerbose)
     ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
     EXPECT_EQ(parsed.options.palette, "-my.map");
     EXPECT_TRUE(parsed.options.verbose);
-    EXPECT_EQ(parsed.options.fieldTexts.at(form::IDC_INTENSITY), "auto");
+    EXPECT_EQ(parsed.options.fieldTexts.at(fields::FieldId::Intensity), "auto");
     EXPECT_EQ(Parse({"--palette=viridis", "--verbose", "-o", "x.png"}).options.palette, "viridis");
     EXPECT_FALSE(Parse({"-o", "x.png"}).options.palette);
     EXPECT_FALSE(Parse({"-o", "x.png"}).options.verbose);

@@ -2,7 +2,7 @@
 // tests hold them to the field table, so a field added or renamed there
 // cannot be left out of them.
 
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace potential::form {
+namespace potential::fields {
 namespace {
 
 std::string ReadFile(const char* path)
@@ -116,4 +116,4 @@ TEST(FieldDocuments, TheFuzzDictionaryHoldsEveryFieldOption)
 }
 
 } // namespace
-} // namespace potential::form
+} // namespace potential::fields

@@ -6,15 +6,15 @@
 #include "render/command_line.h"
 #include "render/frame_interpolation.h"
 #include "render/frame_range.h"
-#include "picture/option_fields.h"
+#include "fields/field_texts.h"
 #include "render/output_pattern.h"
 #include "picture/picture_texts.h"
 #include "picture/png_row_writer.h"
 #include "picture/png_text_reader.h"
 #include "picture/shell_word.h"
 #include "picture/y4m_writer.h"
-#include "ui/form/control_ids.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
+#include "fields/outside_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +28,23 @@
 namespace potential::render {
 
 using namespace picture;
+using fields::FieldId;
+using fields::FieldTexts;
 namespace {
 
 // The ends of a sequence from the dialog's initial texts with some replaced.
-SequenceEnds Ends(const std::map<int, std::string>& start, const std::map<int, std::string>& end, long long frames)
+SequenceEnds Ends(const FieldTexts& start, const FieldTexts& end, long long frames)
 {
     SequenceEnds ends;
     ends.frames = frames;
-    ends.startTexts = InitialFieldTexts();
+    ends.startTexts = fields::InitialFieldTexts();
     for (const auto& [id, text] : start)
         ends.startTexts[id] = text;
     ends.endTexts = ends.startTexts;
     for (const auto& [id, text] : end)
         ends.endTexts[id] = text;
-    const SavedFields savedStart = SaveFieldTexts(ends.startTexts);
-    const SavedFields savedEnd = SaveFieldTexts(ends.endTexts);
+    const fields::SavedFields savedStart = fields::SaveFieldTexts(ends.startTexts);
+    const fields::SavedFields savedEnd = fields::SaveFieldTexts(ends.endTexts);
     EXPECT_FALSE(savedStart.error.has_value());
     EXPECT_FALSE(savedEnd.error.has_value());
     ends.start = savedStart.parameters;
@@ -50,63 +52,63 @@ SequenceEnds Ends(const std::map<int, std::string>& start, const std::map<int, s
     return ends;
 }
 
-double Value(const std::map<int, std::string>& texts, int id)
+double Value(const FieldTexts& texts, FieldId id)
 {
-    return form::ScanRealField(texts.at(id)).value();
+    return fields::ScanRealField(texts.at(id)).value();
 }
 
 TEST(FrameInterpolation, EndsAreTheGivenTextsAndFixedFieldsKeepTheirs)
 {
     // Texts that are not the shortest form of their value stay as given.
-    const SequenceEnds ends = Ends({{form::IDC_RADIUS, "1e3"}, {form::IDC_CR, "+0.30"}, {form::IDC_INTENSITY, "2e2"}},
-                                   {{form::IDC_CR, "0.50"}, {form::IDC_INTENSITY, "200.0"}}, 5);
+    const SequenceEnds ends = Ends({{FieldId::Radius, "1e3"}, {FieldId::Cr, "+0.30"}, {FieldId::Intensity, "2e2"}},
+                                   {{FieldId::Cr, "0.50"}, {FieldId::Intensity, "200.0"}}, 5);
     EXPECT_EQ(FrameFieldTexts(ends, 0), ends.startTexts);
     EXPECT_EQ(FrameFieldTexts(ends, 4), ends.endTexts);
-    const std::map<int, std::string> middle = FrameFieldTexts(ends, 2);
-    EXPECT_EQ(middle.at(form::IDC_RADIUS), "1e3");
-    EXPECT_EQ(middle.at(form::IDC_INTENSITY), "2e2"); // the same value at both ends
-    EXPECT_EQ(middle.at(form::IDC_CR), "0.4");
-    EXPECT_EQ(middle.at(form::IDC_TOP), "2.1");
+    const FieldTexts middle = FrameFieldTexts(ends, 2);
+    EXPECT_EQ(middle.at(FieldId::Radius), "1e3");
+    EXPECT_EQ(middle.at(FieldId::Intensity), "2e2"); // the same value at both ends
+    EXPECT_EQ(middle.at(FieldId::Cr), "0.4");
+    EXPECT_EQ(middle.at(FieldId::Top), "2.1");
 }
 
 TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
 {
     // Width 4 to 0.04 and height 2 to 0.02 over 3 frames: 0.4 and 0.2 in the
     // middle; the centre moves from (1, 0) to (3, 2).
-    const SequenceEnds ends = Ends({{form::IDC_LEFT, "-1"}, {form::IDC_RIGHT, "3"}, {form::IDC_BOTTOM, "-1"},
-                                    {form::IDC_TOP, "1"}},
-                                   {{form::IDC_LEFT, "2.98"}, {form::IDC_RIGHT, "3.02"}, {form::IDC_BOTTOM, "1.99"},
-                                    {form::IDC_TOP, "2.01"}},
+    const SequenceEnds ends = Ends({{FieldId::Left, "-1"}, {FieldId::Right, "3"}, {FieldId::Bottom, "-1"},
+                                    {FieldId::Top, "1"}},
+                                   {{FieldId::Left, "2.98"}, {FieldId::Right, "3.02"}, {FieldId::Bottom, "1.99"},
+                                    {FieldId::Top, "2.01"}},
                                    3);
     ASSERT_FALSE(CheckSequenceEnds(ends).has_value());
-    const std::map<int, std::string> middle = FrameFieldTexts(ends, 1);
-    const double left = Value(middle, form::IDC_LEFT);
-    const double right = Value(middle, form::IDC_RIGHT);
-    const double bottom = Value(middle, form::IDC_BOTTOM);
-    const double top = Value(middle, form::IDC_TOP);
+    const FieldTexts middle = FrameFieldTexts(ends, 1);
+    const double left = Value(middle, FieldId::Left);
+    const double right = Value(middle, FieldId::Right);
+    const double bottom = Value(middle, FieldId::Bottom);
+    const double top = Value(middle, FieldId::Top);
     EXPECT_NEAR(right - left, 0.4, 1e-12);
     EXPECT_NEAR(top - bottom, 0.2, 1e-12);
     EXPECT_NEAR((left + right) / 2, 2.0, 1e-12);
     EXPECT_NEAR((bottom + top) / 2, 1.0, 1e-12);
 
     // Equal ratios from frame to frame.
-    const SequenceEnds long_ = Ends({}, {{form::IDC_LEFT, "-0.021"}, {form::IDC_RIGHT, "0.021"}}, 11);
+    const SequenceEnds long_ = Ends({}, {{FieldId::Left, "-0.021"}, {FieldId::Right, "0.021"}}, 11);
     double previous = 4.2;
     for (long long frame = 1; frame < 11; ++frame) {
-        const std::map<int, std::string> texts = FrameFieldTexts(long_, frame);
-        const double width = Value(texts, form::IDC_RIGHT) - Value(texts, form::IDC_LEFT);
+        const FieldTexts texts = FrameFieldTexts(long_, frame);
+        const double width = Value(texts, FieldId::Right) - Value(texts, FieldId::Left);
         EXPECT_NEAR(width / previous, std::pow(0.01, 0.1), 1e-12) << frame;
         previous = width;
         // The vertical side does not move, so its texts stay.
-        EXPECT_EQ(texts.at(form::IDC_TOP), "2.1");
+        EXPECT_EQ(texts.at(FieldId::Top), "2.1");
     }
 }
 
 TEST(FrameInterpolation, IntensityMovesGeometricallyBetweenPositiveEnds)
 {
     // 10 to 1000 over 3 frames: 100 in the middle, where a line would give 505.
-    const SequenceEnds ends = Ends({{form::IDC_INTENSITY, "10"}}, {{form::IDC_INTENSITY, "1000"}}, 3);
-    EXPECT_NEAR(Value(FrameFieldTexts(ends, 1), form::IDC_INTENSITY), 100.0, 1e-10);
+    const SequenceEnds ends = Ends({{FieldId::Intensity, "10"}}, {{FieldId::Intensity, "1000"}}, 3);
+    EXPECT_NEAR(Value(FrameFieldTexts(ends, 1), FieldId::Intensity), 100.0, 1e-10);
 
     struct StepCase {
         double start, end, t, expected;
@@ -134,15 +136,15 @@ TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
     for (const Case& c : {Case{"1e300", "1e-300"}, Case{"1e-160", "1e160"}}) {
         SCOPED_TRACE(c.from);
         const SequenceEnds ends =
-            Ends({{form::IDC_LEFT, std::string("-") + c.from}, {form::IDC_RIGHT, c.from}},
-                 {{form::IDC_LEFT, std::string("-") + c.to}, {form::IDC_RIGHT, c.to}}, 5);
+            Ends({{FieldId::Left, std::string("-") + c.from}, {FieldId::Right, c.from}},
+                 {{FieldId::Left, std::string("-") + c.to}, {FieldId::Right, c.to}}, 5);
         ASSERT_EQ(CheckSequenceEnds(ends), std::nullopt);
         const double logFrom = std::log(2 * std::stod(c.from));
         const double logTo = std::log(2 * std::stod(c.to));
         for (long long frame = 1; frame < 4; ++frame) {
-            const std::map<int, std::string> texts = FrameFieldTexts(ends, frame);
+            const FieldTexts texts = FrameFieldTexts(ends, frame);
             EXPECT_FALSE(SaveFieldTexts(texts).error.has_value()) << frame;
-            const double width = Value(texts, form::IDC_RIGHT) - Value(texts, form::IDC_LEFT);
+            const double width = Value(texts, FieldId::Right) - Value(texts, FieldId::Left);
             EXPECT_NEAR(std::log(width), logFrom + (logTo - logFrom) * static_cast<double>(frame) / 4, 1e-9) << frame;
         }
     }
@@ -151,10 +153,10 @@ TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
 TEST(FrameInterpolation, MaxIterRoundsToTheNearestInteger)
 {
     // 10 to 20 over 5 frames: 12.5 and 17.5 round away from zero.
-    const SequenceEnds ends = Ends({{form::IDC_MAXITER, "10"}}, {{form::IDC_MAXITER, "20"}}, 5);
+    const SequenceEnds ends = Ends({{FieldId::MaxIter, "10"}}, {{FieldId::MaxIter, "20"}}, 5);
     const char* expected[] = {"10", "13", "15", "18", "20"};
     for (long long frame = 0; frame < 5; ++frame)
-        EXPECT_EQ(FrameFieldTexts(ends, frame).at(form::IDC_MAXITER), expected[frame]);
+        EXPECT_EQ(FrameFieldTexts(ends, frame).at(FieldId::MaxIter), expected[frame]);
     EXPECT_EQ(RoundedStep(4, 5, 0.49), 4u);
     EXPECT_EQ(RoundedStep(4, 5, 0.5), 5u);
 }
@@ -165,7 +167,7 @@ TEST(FrameInterpolation, MiddleTextsAreShortestAndReadBackExactly)
     for (const double value : values) {
         const std::string text = ShortestRealText(value);
         SCOPED_TRACE(text);
-        const std::optional<double> real = form::ScanRealField(text);
+        const std::optional<double> real = fields::ScanRealField(text);
         ASSERT_TRUE(real.has_value());
         EXPECT_EQ(std::signbit(*real), std::signbit(value));
         EXPECT_EQ(*real, value);
@@ -175,10 +177,10 @@ TEST(FrameInterpolation, MiddleTextsAreShortestAndReadBackExactly)
     EXPECT_EQ(ShortestRealText(1e-5), "1e-05");
 
     // Every middle frame's moving texts are the shortest ones of its values.
-    const SequenceEnds ends = Ends({{form::IDC_CI, "0.1"}}, {{form::IDC_CI, "0.7"}, {form::IDC_TOP, "0.3"}}, 7);
+    const SequenceEnds ends = Ends({{FieldId::Ci, "0.1"}}, {{FieldId::Ci, "0.7"}, {FieldId::Top, "0.3"}}, 7);
     for (long long frame = 1; frame < 6; ++frame) {
-        const std::map<int, std::string> texts = FrameFieldTexts(ends, frame);
-        for (const int id : {form::IDC_CI, form::IDC_TOP, form::IDC_BOTTOM})
+        const FieldTexts texts = FrameFieldTexts(ends, frame);
+        for (const FieldId id : {FieldId::Ci, FieldId::Top, FieldId::Bottom})
             EXPECT_EQ(texts.at(id), ShortestRealText(Value(texts, id)));
     }
 }
@@ -187,21 +189,21 @@ TEST(FrameInterpolation, EndsThatCannotBeJoined)
 {
     const struct {
         const char* name;
-        std::map<int, std::string> start;
-        std::map<int, std::string> end;
+        FieldTexts start;
+        FieldTexts end;
         const char* message; // empty when the ends can be joined
     } cases[] = {
-        {"r to a number", {}, {{form::IDC_CR, "0.3"}}, "--cr: a source that is r or i must be the same letter"},
-        {"r to i", {}, {{form::IDC_CR, "i"}}, "--cr: a source that is r or i"},
-        {"number to i", {{form::IDC_ZI, "0"}}, {{form::IDC_ZI, "I"}}, "--zi: a source"},
-        {"r to R", {}, {{form::IDC_CR, "R"}}, ""},
-        {"infinite intensity that moves", {{form::IDC_INTENSITY, "1e999"}}, {{form::IDC_INTENSITY, "200"}}, "--intensity: a value that changes"},
-        {"infinite intensity that stays", {{form::IDC_INTENSITY, "1e999"}}, {{form::IDC_INTENSITY, "1e999"}}, ""},
-        {"width through zero", {}, {{form::IDC_LEFT, "3"}}, "--left and --right: to zoom"},
-        {"width to zero", {}, {{form::IDC_LEFT, "2.1"}}, "--left and --right"},
-        {"height that flips", {}, {{form::IDC_TOP, "-3"}}, "--bottom and --top"},
-        {"infinite edge", {}, {{form::IDC_TOP, "1e999"}}, "--bottom and --top"},
-        {"flipped at both ends", {{form::IDC_TOP, "-3"}}, {{form::IDC_TOP, "-4"}}, ""},
+        {"r to a number", {}, {{FieldId::Cr, "0.3"}}, "--cr: a source that is r or i must be the same letter"},
+        {"r to i", {}, {{FieldId::Cr, "i"}}, "--cr: a source that is r or i"},
+        {"number to i", {{FieldId::Zi, "0"}}, {{FieldId::Zi, "I"}}, "--zi: a source"},
+        {"r to R", {}, {{FieldId::Cr, "R"}}, ""},
+        {"infinite intensity that moves", {{FieldId::Intensity, "1e999"}}, {{FieldId::Intensity, "200"}}, "--intensity: a value that changes"},
+        {"infinite intensity that stays", {{FieldId::Intensity, "1e999"}}, {{FieldId::Intensity, "1e999"}}, ""},
+        {"width through zero", {}, {{FieldId::Left, "3"}}, "--left and --right: to zoom"},
+        {"width to zero", {}, {{FieldId::Left, "2.1"}}, "--left and --right"},
+        {"height that flips", {}, {{FieldId::Top, "-3"}}, "--bottom and --top"},
+        {"infinite edge", {}, {{FieldId::Top, "1e999"}}, "--bottom and --top"},
+        {"flipped at both ends", {{FieldId::Top, "-3"}}, {{FieldId::Top, "-4"}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +315,8 @@ TEST(ShellWord, TheShellReadsBackTheText)
 TEST(PictureTexts, CommandAndRoundTrip)
 {
     PictureParameters picture;
-    picture.fieldTexts = InitialFieldTexts();
-    picture.fieldTexts[form::IDC_CR] = "it's";
+    picture.fieldTexts = fields::InitialFieldTexts();
+    picture.fieldTexts[FieldId::Cr] = "it's";
     picture.size = {30, 20};
     EXPECT_EQ(ReproducingCommand(picture),
               "potential-render --top 2.1 --left -2.1 --right 2.1 --bottom -2.1 --zr 0 --zi 0 --cr 'it'\\''s' "
@@ -351,7 +353,7 @@ TEST(PictureTexts, CropOfAFarLargerPicture)
 {
     constexpr std::int64_t Side = std::int64_t{1} << 52;
     const PictureParameters picture =
-        PictureOfWindow(InitialFieldTexts(), PictureWindow{Side, Side, Side - 256, 512, 256, 256});
+        PictureOfWindow(fields::InitialFieldTexts(), PictureWindow{Side, Side, Side - 256, 512, 256, 256});
     ASSERT_TRUE(picture.crop.has_value());
     EXPECT_EQ(picture.size.width, 256);
     EXPECT_TRUE(ReproducingCommand(picture).ends_with(
@@ -409,7 +411,7 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
     std::vector<std::string> keywords;
     for (const PngText& text : texts)
         keywords.push_back(text.keyword);
-    const PngTextsRead read = ReadPngTextsFromFile(path, keywords, {MostFieldTextBytes, 1 << 20});
+    const PngTextsRead read = ReadPngTextsFromFile(path, keywords, {fields::MostFieldTextBytes, 1 << 20});
     std::filesystem::remove(path);
     ASSERT_FALSE(read.error.has_value()) << *read.error;
     ASSERT_EQ(read.texts.size(), texts.size());
@@ -428,8 +430,8 @@ TEST(SequenceCommandLine, OptionsReachTheRenderOptions)
     ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
     const RenderOptions& options = parsed.options;
     EXPECT_EQ(options.frames, 12);
-    const std::map<int, std::string> endTexts = {
-        {form::IDC_CR, "0.3"}, {form::IDC_TOP, "-0.01"}, {form::IDC_MAXITER, ""}};
+    const FieldTexts endTexts = {
+        {FieldId::Cr, "0.3"}, {FieldId::Top, "-0.01"}, {FieldId::MaxIter, ""}};
     EXPECT_EQ(options.endTexts, endTexts);
     EXPECT_TRUE(options.fieldTexts.empty());
     ASSERT_TRUE(options.endSize.has_value());

@@ -58,7 +58,7 @@ TEST(FrameListText, RunsOfNumbersBecomeRanges)
 
 TEST(AutoIntensityNote, SaysWhatWasChosenOrKept)
 {
-    picture::AutoIntensity chosen;
+    fields::AutoIntensity chosen;
     chosen.asked = true;
     chosen.chosen = 18400000.0;
     EXPECT_EQ(AutoIntensityNote("--to-intensity", chosen, "18400000"), "--to-intensity auto chose 18400000");

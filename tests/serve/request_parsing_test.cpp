@@ -4,7 +4,7 @@
 #include "serve/request_key.h"
 #include "serve/tile_address.h"
 #include "serve/view_request.h"
-#include "ui/form/control_ids.h"
+#include "fields/field_id.h"
 
 #include <gtest/gtest.h>
 
@@ -102,12 +102,12 @@ TEST(ViewRequest, CanonicalTextsAreTheDefaultTextsForTheDefaultView)
 {
     const auto parsed = Parse({{"top", "21e-1"}, {"ci", "I"}});
     ASSERT_TRUE(parsed.value);
-    const auto& texts = parsed.value->canonicalTexts;
-    EXPECT_EQ(texts.at(form::IDC_TOP), "2.1");
-    EXPECT_EQ(texts.at(form::IDC_LEFT), "-2.1");
-    EXPECT_EQ(texts.at(form::IDC_CI), "i");
-    EXPECT_EQ(texts.at(form::IDC_RADIUS), "1000");
-    EXPECT_EQ(texts.at(form::IDC_MAXITER), "96");
+    const auto& texts = parsed.value->texts;
+    EXPECT_EQ(texts.at(fields::FieldId::Top), "2.1");
+    EXPECT_EQ(texts.at(fields::FieldId::Left), "-2.1");
+    EXPECT_EQ(texts.at(fields::FieldId::Ci), "i");
+    EXPECT_EQ(texts.at(fields::FieldId::Radius), "1000");
+    EXPECT_EQ(texts.at(fields::FieldId::MaxIter), "96");
 }
 
 TEST(EntityTag, IfNoneMatchFindsTheTagInAList)

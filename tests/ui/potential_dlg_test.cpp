@@ -3,8 +3,8 @@
 #include "core/parameter_set.h"
 #include "core/pixel_pipeline.h"
 #include "ui/canvas_widget.h"
-#include "ui/form/control_ids.h"
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
+#include "ui/control_ids.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,7 +35,7 @@
 #include <vector>
 
 using namespace potential;
-using namespace potential::form;
+using namespace potential::ui;
 using potential::ui::CanvasWidget;
 using potential::ui::CPotentialDlg;
 
@@ -223,11 +223,11 @@ struct PassCounter {
 // A dialog whose save exchange runs out of memory after its first step.
 class ExhaustedDlg : public CPotentialDlg {
 protected:
-    void DoDataExchange(potential::form::DataExchange& exchange) override
+    void DoDataExchange(potential::fields::DataExchange& exchange) override
     {
         if (!exchange.SaveAndValidate())
             return CPotentialDlg::DoDataExchange(exchange);
-        exchange.RealField(IDC_TOP, m_top);
+        exchange.RealField(potential::fields::FieldId::Top, m_top);
         throw std::bad_alloc();
     }
 };

@@ -1,7 +1,7 @@
 // The page keeps its own list of the fields (a JS module cannot read the
 // program's table); this holds every row of it to the field table: the same
 // options, labels and default texts, in the exchange order, and no others.
-#include "ui/form/field_table.h"
+#include "fields/field_table.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(PageFields, RowsAreTheFieldTableInItsOrder)
     ASSERT_FALSE(fields.empty());
 
     std::size_t next = 0;
-    for (const potential::form::FieldEntry& field : potential::form::FieldTable) {
+    for (const potential::fields::FieldEntry& field : potential::fields::FieldTable) {
         const std::string row = "{ option: \"" + std::string(field.option) + "\", label: \"" +
                                 std::string(field.name) + "\", defaultText: \"" +
                                 std::string(field.defaultText) + "\" }";
@@ -35,7 +35,7 @@ TEST(PageFields, RowsAreTheFieldTableInItsOrder)
     std::size_t rows = 0;
     for (std::size_t at = fields.find("{ option: "); at != std::string::npos; at = fields.find("{ option: ", at + 1))
         ++rows;
-    EXPECT_EQ(rows, potential::form::FieldTable.size());
+    EXPECT_EQ(rows, potential::fields::FieldTable.size());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace potential::form {
+namespace potential::fields {
 namespace {
 
 struct UnsignedScanCase {
@@ -63,4 +63,4 @@ TEST(UnsignedScanLength, ReadsOnlyTheFirst63Characters)
 }
 
 } // namespace
-} // namespace potential::form
+} // namespace potential::fields

@@ -1,11 +1,11 @@
-#include "data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include "core/number_text.h"
 
 #include <charconv>
 #include <system_error>
 
-namespace potential::form {
+namespace potential::fields {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string UnsignedRangeMessage(std::uint64_t minimum, std::uint64_t maximum)
                       FormatUnsignedField(maximum));
 }
 
-} // namespace potential::form
+} // namespace potential::fields

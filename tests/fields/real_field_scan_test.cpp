@@ -1,5 +1,5 @@
-#include "ui/form/data_exchange.h"
-#include "ui/form/field_text.h"
+#include "fields/data_exchange.h"
+#include "fields/field_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace potential::form {
+namespace potential::fields {
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -128,4 +128,4 @@ TEST(RealScanLength, TakesAtMost349CharactersAfterTheSign)
 }
 
 } // namespace
-} // namespace potential::form
+} // namespace potential::fields

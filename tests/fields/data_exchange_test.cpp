@@ -1,6 +1,7 @@
-#include "ui/form/control_ids.h"
-#include "ui/form/data_exchange.h"
-#include "ui/form/field_table.h"
+#include "fields/field_id.h"
+#include "fields/data_exchange.h"
+#include "fields/field_table.h"
+#include "fields/field_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace potential::form {
+namespace potential::fields {
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -27,39 +28,39 @@ const std::string MaxIterRange = "Please enter an integer between 4 and 32767.";
 const std::string NotANumber(NotANumberMessage);
 const std::string NotAPositiveInteger(NotAPositiveIntegerMessage);
 
-// Field texts held by control ID; remembers what the exchange read and wrote.
+// Field texts held by field; remembers what the exchange read and wrote.
 class FakeFields : public FieldAccess {
 public:
-    explicit FakeFields(std::map<int, std::string> texts = {}) : m_texts(std::move(texts)) {}
+    explicit FakeFields(FieldTexts texts = {}) : m_texts(std::move(texts)) {}
 
-    std::string Text(int controlId) const override
+    std::string Text(FieldId field) const override
     {
-        m_read.push_back(controlId);
-        return m_texts.at(controlId);
+        m_read.push_back(field);
+        return m_texts.at(field);
     }
-    void SetText(int controlId, const std::string& text) override
+    void SetText(FieldId field, const std::string& text) override
     {
-        m_written.push_back(controlId);
-        m_texts[controlId] = text;
+        m_written.push_back(field);
+        m_texts[field] = text;
     }
 
-    const std::map<int, std::string>& Texts() const { return m_texts; }
-    const std::vector<int>& Read() const { return m_read; }
-    const std::vector<int>& Written() const { return m_written; }
+    const FieldTexts& Texts() const { return m_texts; }
+    const std::vector<FieldId>& Read() const { return m_read; }
+    const std::vector<FieldId>& Written() const { return m_written; }
 
 private:
-    std::map<int, std::string> m_texts;
-    mutable std::vector<int> m_read;
-    std::vector<int> m_written;
+    FieldTexts m_texts;
+    mutable std::vector<FieldId> m_read;
+    std::vector<FieldId> m_written;
 };
 
 // A valid picture whose every member differs from the defaults, so a case
 // shows which members a save reached.
-std::map<int, std::string> PictureTexts()
+FieldTexts PictureTexts()
 {
-    return {{IDC_TOP, "1.5"},  {IDC_LEFT, "-2"},      {IDC_RIGHT, "1"},     {IDC_BOTTOM, "-1.5"},
-            {IDC_ZR, "r"},     {IDC_ZI, "i"},         {IDC_CR, "-0.8"},     {IDC_CI, "0.156"},
-            {IDC_RADIUS, "4"}, {IDC_MAXITER, "256"},  {IDC_INTENSITY, "50"}};
+    return {{FieldId::Top, "1.5"},  {FieldId::Left, "-2"},      {FieldId::Right, "1"},     {FieldId::Bottom, "-1.5"},
+            {FieldId::Zr, "r"},     {FieldId::Zi, "i"},         {FieldId::Cr, "-0.8"},     {FieldId::Ci, "0.156"},
+            {FieldId::Radius, "4"}, {FieldId::MaxIter, "256"},  {FieldId::Intensity, "50"}};
 }
 const std::array<std::string, SourceCount> PictureSources{"r", "i", "-0.8", "0.156"};
 
@@ -80,8 +81,8 @@ void ExpectSameParameters(const ParameterSet& actual, const ParameterSet& expect
 
 struct FormCase {
     const char* name;
-    std::vector<std::pair<int, std::string>> edits; // changes to the picture's texts
-    std::optional<std::pair<int, std::string>> failure; // control ID and message
+    std::vector<std::pair<FieldId, std::string>> edits; // changes to the picture's texts
+    std::optional<std::pair<FieldId, std::string>> failure; // the field and its message
     ParameterSet expected; // the save starts from the defaults
 };
 
@@ -92,9 +93,9 @@ class FormSave : public testing::TestWithParam<FormCase> {};
 TEST_P(FormSave, StopsAtTheFirstFailingStep)
 {
     const FormCase& row = GetParam();
-    std::map<int, std::string> texts = PictureTexts();
-    for (const auto& [controlId, text] : row.edits)
-        texts[controlId] = text;
+    FieldTexts texts = PictureTexts();
+    for (const auto& [field, text] : row.edits)
+        texts[field] = text;
     FakeFields fields(texts);
     ParameterSet parameters;
 
@@ -103,7 +104,7 @@ TEST_P(FormSave, StopsAtTheFirstFailingStep)
 
     if (row.failure) {
         ASSERT_TRUE(exchange.Failed());
-        EXPECT_EQ(exchange.Failure()->controlId, row.failure->first);
+        EXPECT_EQ(exchange.Failure()->field, row.failure->first);
         EXPECT_EQ(exchange.Failure()->message, row.failure->second);
     } else {
         EXPECT_FALSE(exchange.Failed()) << exchange.Failure()->message;
@@ -121,94 +122,94 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormCase{"AllValid", {}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"TopMinusZero", {{IDC_TOP, "-0"}}, std::nullopt,
+        FormCase{"TopMinusZero", {{FieldId::Top, "-0"}}, std::nullopt,
                  {-0.0, -2, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"TopPointOnlySavesNothing", {{IDC_TOP, "."}}, std::pair{IDC_TOP, NotANumber},
+        FormCase{"TopPointOnlySavesNothing", {{FieldId::Top, "."}}, std::pair{FieldId::Top, NotANumber},
                  {}},
-        FormCase{"TopEmpty", {{IDC_TOP, ""}}, std::pair{IDC_TOP, NotANumber}, {}},
-        FormCase{"Left399BlanksThenDigit", {{IDC_LEFT, Blanks(399) + "5"}},
-                 std::pair{IDC_LEFT, NotANumber}, {.m_top = 1.5}},
-        FormCase{"Left398BlanksThenDigit", {{IDC_LEFT, Blanks(398) + "5"}}, std::nullopt,
+        FormCase{"TopEmpty", {{FieldId::Top, ""}}, std::pair{FieldId::Top, NotANumber}, {}},
+        FormCase{"Left399BlanksThenDigit", {{FieldId::Left, Blanks(399) + "5"}},
+                 std::pair{FieldId::Left, NotANumber}, {.m_top = 1.5}},
+        FormCase{"Left398BlanksThenDigit", {{FieldId::Left, Blanks(398) + "5"}}, std::nullopt,
                  {1.5, 5, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"BottomBeforeRadiusDespiteTabOrder", {{IDC_BOTTOM, "x"}, {IDC_RADIUS, "1"}},
-                 std::pair{IDC_BOTTOM, NotANumber}, {.m_top = 1.5, .m_left = -2, .m_right = 1}},
+        FormCase{"BottomBeforeRadiusDespiteTabOrder", {{FieldId::Bottom, "x"}, {FieldId::Radius, "1"}},
+                 std::pair{FieldId::Bottom, NotANumber}, {.m_top = 1.5, .m_left = -2, .m_right = 1}},
         FormCase{"SourcesSavedAsTyped",
-                 {{IDC_ZR, ""}, {IDC_ZI, "  r"}, {IDC_CR, "R "}, {IDC_CI, "not a number, 1e999"}},
+                 {{FieldId::Zr, ""}, {FieldId::Zi, "  r"}, {FieldId::Cr, "R "}, {FieldId::Ci, "not a number, 1e999"}},
                  std::nullopt,
                  {1.5, -2, 1, -1.5, {"", "  r", "R ", "not a number, 1e999"}, 4, 256, 50}},
-        FormCase{"RadiusEmptyAfterEarlierFieldsSaved", {{IDC_RADIUS, ""}},
-                 std::pair{IDC_RADIUS, NotANumber},
+        FormCase{"RadiusEmptyAfterEarlierFieldsSaved", {{FieldId::Radius, ""}},
+                 std::pair{FieldId::Radius, NotANumber},
                  {.m_top = 1.5, .m_left = -2, .m_right = 1, .m_bottom = -1.5, .m_source = PictureSources}},
-        FormCase{"RadiusBelowRangeStaysInMember", {{IDC_RADIUS, "1"}},
-                 std::pair{IDC_RADIUS, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1}},
-        FormCase{"RadiusLowerBound", {{IDC_RADIUS, "2"}}, std::nullopt,
+        FormCase{"RadiusBelowRangeStaysInMember", {{FieldId::Radius, "1"}},
+                 std::pair{FieldId::Radius, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1}},
+        FormCase{"RadiusLowerBound", {{FieldId::Radius, "2"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 2, 256, 50}},
-        FormCase{"RadiusUpperBound", {{IDC_RADIUS, "1000000000"}}, std::nullopt,
+        FormCase{"RadiusUpperBound", {{FieldId::Radius, "1000000000"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 1e9, 256, 50}},
-        FormCase{"RadiusUpperBoundAsExponent", {{IDC_RADIUS, "1e9"}}, std::nullopt,
+        FormCase{"RadiusUpperBoundAsExponent", {{FieldId::Radius, "1e9"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 1e9, 256, 50}},
-        FormCase{"RadiusJustAboveRange", {{IDC_RADIUS, "1000000000.5"}},
-                 std::pair{IDC_RADIUS, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1000000000.5}},
-        FormCase{"RadiusInfinite", {{IDC_RADIUS, "1e999"}}, std::pair{IDC_RADIUS, RadiusRange},
+        FormCase{"RadiusJustAboveRange", {{FieldId::Radius, "1000000000.5"}},
+                 std::pair{FieldId::Radius, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1000000000.5}},
+        FormCase{"RadiusInfinite", {{FieldId::Radius, "1e999"}}, std::pair{FieldId::Radius, RadiusRange},
                  {1.5, -2, 1, -1.5, PictureSources, Infinity}},
-        FormCase{"RadiusBeforeMaxIter", {{IDC_RADIUS, "abc"}, {IDC_MAXITER, "3"}},
-                 std::pair{IDC_RADIUS, NotANumber},
+        FormCase{"RadiusBeforeMaxIter", {{FieldId::Radius, "abc"}, {FieldId::MaxIter, "3"}},
+                 std::pair{FieldId::Radius, NotANumber},
                  {.m_top = 1.5, .m_left = -2, .m_right = 1, .m_bottom = -1.5, .m_source = PictureSources}},
-        FormCase{"MaxIterBelowRange", {{IDC_MAXITER, "3"}}, std::pair{IDC_MAXITER, MaxIterRange},
+        FormCase{"MaxIterBelowRange", {{FieldId::MaxIter, "3"}}, std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 3}},
-        FormCase{"MaxIterAboveRange", {{IDC_MAXITER, "32768"}}, std::pair{IDC_MAXITER, MaxIterRange},
+        FormCase{"MaxIterAboveRange", {{FieldId::MaxIter, "32768"}}, std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 32768}},
-        FormCase{"MaxIterLowerBound", {{IDC_MAXITER, "4"}}, std::nullopt,
+        FormCase{"MaxIterLowerBound", {{FieldId::MaxIter, "4"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 4, 50}},
-        FormCase{"MaxIterUpperBound", {{IDC_MAXITER, "32767"}}, std::nullopt,
+        FormCase{"MaxIterUpperBound", {{FieldId::MaxIter, "32767"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 32767, 50}},
-        FormCase{"MaxIterEmpty", {{IDC_MAXITER, ""}}, std::pair{IDC_MAXITER, NotAPositiveInteger},
+        FormCase{"MaxIterEmpty", {{FieldId::MaxIter, ""}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterBlanks", {{IDC_MAXITER, "   "}}, std::pair{IDC_MAXITER, NotAPositiveInteger},
+        FormCase{"MaxIterBlanks", {{FieldId::MaxIter, "   "}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterLetters", {{IDC_MAXITER, "many"}}, std::pair{IDC_MAXITER, NotAPositiveInteger},
+        FormCase{"MaxIterLetters", {{FieldId::MaxIter, "many"}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterNegativeIsARangeError", {{IDC_MAXITER, "-5"}},
-                 std::pair{IDC_MAXITER, MaxIterRange}, {1.5, -2, 1, -1.5, PictureSources, 4, 4294967291u}},
-        FormCase{"MaxIterWrapsIntoRange", {{IDC_MAXITER, "4294967300"}}, std::nullopt,
+        FormCase{"MaxIterNegativeIsARangeError", {{FieldId::MaxIter, "-5"}},
+                 std::pair{FieldId::MaxIter, MaxIterRange}, {1.5, -2, 1, -1.5, PictureSources, 4, 4294967291u}},
+        FormCase{"MaxIterWrapsIntoRange", {{FieldId::MaxIter, "4294967300"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 4, 50}},
-        FormCase{"MaxIterFraction", {{IDC_MAXITER, "12.9"}}, std::nullopt,
+        FormCase{"MaxIterFraction", {{FieldId::MaxIter, "12.9"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 12, 50}},
-        FormCase{"MaxIterHexIsZero", {{IDC_MAXITER, "0x20"}}, std::pair{IDC_MAXITER, MaxIterRange},
+        FormCase{"MaxIterHexIsZero", {{FieldId::MaxIter, "0x20"}}, std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 0}},
-        FormCase{"MaxIterSignAndWords", {{IDC_MAXITER, " +50 words"}}, std::nullopt,
+        FormCase{"MaxIterSignAndWords", {{FieldId::MaxIter, " +50 words"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 50, 50}},
-        FormCase{"MaxIterDigitsWithin63", {{IDC_MAXITER, Blanks(61) + "50"}}, std::nullopt,
+        FormCase{"MaxIterDigitsWithin63", {{FieldId::MaxIter, Blanks(61) + "50"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 50, 50}},
-        FormCase{"MaxIterCutAfter63", {{IDC_MAXITER, Blanks(62) + "50"}}, std::nullopt,
+        FormCase{"MaxIterCutAfter63", {{FieldId::MaxIter, Blanks(62) + "50"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 5, 50}},
-        FormCase{"MaxIterDigitsBeyond63", {{IDC_MAXITER, Blanks(63) + "50"}},
-                 std::pair{IDC_MAXITER, NotAPositiveInteger}, {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"IntensityInfinite", {{IDC_INTENSITY, "1e999"}}, std::nullopt,
+        FormCase{"MaxIterDigitsBeyond63", {{FieldId::MaxIter, Blanks(63) + "50"}},
+                 std::pair{FieldId::MaxIter, NotAPositiveInteger}, {1.5, -2, 1, -1.5, PictureSources, 4}},
+        FormCase{"IntensityInfinite", {{FieldId::Intensity, "1e999"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256, Infinity}},
-        FormCase{"IntensityNegativeHasNoRange", {{IDC_INTENSITY, "-3"}}, std::nullopt,
+        FormCase{"IntensityNegativeHasNoRange", {{FieldId::Intensity, "-3"}}, std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256, -3}},
-        FormCase{"IntensityLastToFail", {{IDC_INTENSITY, "abc"}}, std::pair{IDC_INTENSITY, NotANumber},
+        FormCase{"IntensityLastToFail", {{FieldId::Intensity, "abc"}}, std::pair{FieldId::Intensity, NotANumber},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 TEST(FormSaveSteps, StepsAfterTheFailureReadNoField)
 {
-    std::map<int, std::string> texts = PictureTexts();
-    texts[IDC_RIGHT] = "right";
+    FieldTexts texts = PictureTexts();
+    texts[FieldId::Right] = "right";
     FakeFields fields(texts);
     ParameterSet parameters;
     DataExchange exchange(fields, true);
     ExchangeParameters(exchange, parameters);
-    EXPECT_EQ(fields.Read(), (std::vector<int>{IDC_TOP, IDC_LEFT, IDC_RIGHT}));
+    EXPECT_EQ(fields.Read(), (std::vector<FieldId>{FieldId::Top, FieldId::Left, FieldId::Right}));
 }
 
 TEST(FormSaveSteps, RangeCheckBlamesTheLastFieldAndLetsNaNPass)
 {
-    FakeFields fields({{IDC_ZR, "r"}});
+    FakeFields fields({{FieldId::Zr, "r"}});
     DataExchange exchange(fields, true);
     std::string source;
-    exchange.TextField(IDC_ZR, source);
+    exchange.TextField(FieldId::Zr, source);
 
     exchange.RealRange(NaN, 2, 1e9);
     exchange.RealRange(-NaN, 2, 1e9);
@@ -216,7 +217,7 @@ TEST(FormSaveSteps, RangeCheckBlamesTheLastFieldAndLetsNaNPass)
 
     exchange.RealRange(-Infinity, 2, 1e9);
     ASSERT_TRUE(exchange.Failed());
-    EXPECT_EQ(exchange.Failure()->controlId, IDC_ZR);
+    EXPECT_EQ(exchange.Failure()->field, FieldId::Zr);
     EXPECT_EQ(exchange.Failure()->message, RadiusRange);
 
     // The first failure stays; a later one does not overwrite it.
@@ -232,10 +233,10 @@ TEST(FormLoad, WritesTheDefaultTexts)
     ExchangeParameters(exchange, parameters);
 
     EXPECT_FALSE(exchange.Failed());
-    const std::map<int, std::string> expected{
-        {IDC_TOP, "2.1"},     {IDC_LEFT, "-2.1"},   {IDC_RIGHT, "2.1"},      {IDC_BOTTOM, "-2.1"},
-        {IDC_ZR, "0"},        {IDC_ZI, "0"},        {IDC_CR, "r"},           {IDC_CI, "i"},
-        {IDC_RADIUS, "1000"}, {IDC_MAXITER, "96"},  {IDC_INTENSITY, "200"}};
+    const FieldTexts expected{
+        {FieldId::Top, "2.1"},     {FieldId::Left, "-2.1"},   {FieldId::Right, "2.1"},      {FieldId::Bottom, "-2.1"},
+        {FieldId::Zr, "0"},        {FieldId::Zi, "0"},        {FieldId::Cr, "r"},           {FieldId::Ci, "i"},
+        {FieldId::Radius, "1000"}, {FieldId::MaxIter, "96"},  {FieldId::Intensity, "200"}};
     EXPECT_EQ(fields.Texts(), expected);
     EXPECT_TRUE(fields.Read().empty());
 }
@@ -248,9 +249,9 @@ TEST(FormLoad, NeverChecksRanges)
     ExchangeParameters(exchange, parameters);
 
     EXPECT_FALSE(exchange.Failed());
-    EXPECT_EQ(fields.Texts().at(IDC_RADIUS), "1");
-    EXPECT_EQ(fields.Texts().at(IDC_MAXITER), "70000");
-    EXPECT_EQ(fields.Texts().at(IDC_INTENSITY), "nan");
+    EXPECT_EQ(fields.Texts().at(FieldId::Radius), "1");
+    EXPECT_EQ(fields.Texts().at(FieldId::MaxIter), "70000");
+    EXPECT_EQ(fields.Texts().at(FieldId::Intensity), "nan");
 }
 
 TEST(FormLoad, SavingTheLoadedTextsGivesTheDefaultsBack)
@@ -275,25 +276,25 @@ TEST(FieldTable, LoadWritesItsFieldsInItsOrderWithItsDefaultTexts)
     DataExchange load(fields, false);
     ExchangeParameters(load, defaults);
 
-    std::vector<int> order;
+    std::vector<FieldId> order;
     for (const FieldEntry& field : FieldTable) {
-        order.push_back(field.controlId);
-        EXPECT_EQ(fields.Texts().at(field.controlId), field.defaultText) << field.name;
+        order.push_back(field.id);
+        EXPECT_EQ(fields.Texts().at(field.id), field.defaultText) << field.name;
     }
     EXPECT_EQ(fields.Written(), order);
 }
 
 TEST(FieldTable, EachKindIsTheStepThatTakesTheField)
 {
-    std::map<int, std::string> defaults;
+    FieldTexts defaults;
     for (const FieldEntry& field : FieldTable)
-        defaults[field.controlId] = std::string(field.defaultText);
+        defaults[field.id] = std::string(field.defaultText);
 
     // Letters are no number: the numeric steps reject them, a text step keeps them.
     for (const FieldEntry& field : FieldTable) {
         SCOPED_TRACE(field.name);
-        std::map<int, std::string> texts = defaults;
-        texts[field.controlId] = "letters";
+        FieldTexts texts = defaults;
+        texts[field.id] = "letters";
         FakeFields fields(texts);
         ParameterSet parameters;
         DataExchange save(fields, true);
@@ -306,7 +307,7 @@ TEST(FieldTable, EachKindIsTheStepThatTakesTheField)
         case FieldKind::Real:
         case FieldKind::Unsigned:
             ASSERT_TRUE(save.Failed());
-            EXPECT_EQ(save.Failure()->controlId, field.controlId);
+            EXPECT_EQ(save.Failure()->field, field.id);
             EXPECT_EQ(save.Failure()->message,
                       field.kind == FieldKind::Real ? NotANumber : NotAPositiveInteger);
             break;
@@ -314,21 +315,20 @@ TEST(FieldTable, EachKindIsTheStepThatTakesTheField)
     }
 }
 
-TEST(FieldTable, ControlsAndOptionsAreFoundAndUnique)
+TEST(FieldTable, FieldsAndOptionsAreFoundAndUnique)
 {
-    std::set<int> controls;
+    std::set<int> keyNumbers;
     std::set<std::string_view> options;
     for (const FieldEntry& field : FieldTable) {
-        EXPECT_TRUE(controls.insert(field.controlId).second) << field.name;
+        EXPECT_TRUE(keyNumbers.insert(field.keyNumber).second) << field.name;
         EXPECT_TRUE(options.insert(field.option).second) << field.option;
-        EXPECT_EQ(FindField(field.controlId), &field);
+        EXPECT_EQ(&FieldOf(field.id), &field);
         EXPECT_EQ(FindFieldByOption(field.option), &field);
         EXPECT_FALSE(field.description.empty()) << field.name;
     }
-    EXPECT_EQ(FindField(IDC_CANVAS), nullptr);
     EXPECT_EQ(FindFieldByOption("size"), nullptr);
     EXPECT_EQ(FindFieldByOption(""), nullptr);
 }
 
 } // namespace
-} // namespace potential::form
+} // namespace potential::fields

@@ -1,8 +1,8 @@
-#include "data_exchange.h"
+#include "fields/data_exchange.h"
 
-#include "field_text.h"
+#include "fields/field_text.h"
 
-namespace potential::form {
+namespace potential::fields {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::optional<std::uint32_t> ScanUnsignedField(std::string_view text)
     return negative ? 0u - value : value;
 }
 
-} // namespace potential::form
+} // namespace potential::fields

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace potential::form {
+namespace potential::ui {
 
 // Identifiers of the dialog template's controls.
 inline constexpr int IDOK = 1;
@@ -18,4 +18,4 @@ inline constexpr int IDC_MAXITER = 1011;
 inline constexpr int IDC_CANVAS = 1012;
 inline constexpr int IDC_INTENSITY = 1013;
 
-} // namespace potential::form
+} // namespace potential::ui

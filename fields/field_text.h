@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace potential::form {
+namespace potential::fields {
 
 // The first `count` characters of a UTF-8 field text. A field reads a fixed
 // number of characters, not bytes, so the cut never splits a multi-byte
@@ -24,4 +24,4 @@ constexpr std::string_view LeadingCharacters(std::string_view text, std::size_t 
     return text;
 }
 
-} // namespace potential::form
+} // namespace potential::fields

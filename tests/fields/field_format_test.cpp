@@ -1,4 +1,4 @@
-#include "ui/form/data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace potential::form {
+namespace potential::fields {
 namespace {
 
 struct RealFormatCase {
@@ -96,4 +96,4 @@ TEST(FieldLocale, CommaDecimalLocaleChangesNothing)
 }
 
 } // namespace
-} // namespace potential::form
+} // namespace potential::fields

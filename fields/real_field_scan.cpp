@@ -1,9 +1,9 @@
-#include "data_exchange.h"
+#include "fields/data_exchange.h"
 
 #include "core/decimal_conversion.h"
-#include "field_text.h"
+#include "fields/field_text.h"
 
-namespace potential::form {
+namespace potential::fields {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<double> ScanRealField(std::string_view text)
     return DecimalToDouble(field.substr(start, bodyStart - start + i));
 }
 
-} // namespace potential::form
+} // namespace potential::fields

@@ -1,0 +1,211 @@
+// One resolution of a view: texts to parameters, sources, "auto" and the
+// texts recorded; and the cache that samples each view's "auto" once.
+
+#include "core/number_text.h"
+#include "fields/outside_texts.h"
+#include "fields/resolved_view.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace potential::fields {
+namespace {
+
+ViewResolution Resolve(const FieldTexts& texts, const PictureWindow& window)
+{
+    AutoIntensityCache fresh;
+    return ResolveView(texts, window, RecordedTexts::AsGiven, fresh);
+}
+
+std::string IntensityText(const ViewResolution& resolution)
+{
+    return resolution.view ? resolution.view->texts.at(FieldId::Intensity) : std::string("(error)");
+}
+
+TEST(ResolveView, PutsTheChosenNumberInPlaceOfAuto)
+{
+    FieldTexts texts = InitialFieldTexts();
+    texts[FieldId::Intensity] = "auto";
+    const ViewResolution chosen = Resolve(texts, PictureWindow::Whole(64, 64));
+    ASSERT_TRUE(chosen.view);
+    EXPECT_TRUE(chosen.view->intensity.asked);
+    ASSERT_TRUE(chosen.view->intensity.chosen);
+    EXPECT_EQ(IntensityText(chosen), ShortestRealText(*chosen.view->intensity.chosen));
+    // The parameters are what saving the recorded texts gives.
+    const SavedFields saved = SaveFieldTexts(chosen.view->texts);
+    ASSERT_FALSE(saved.error);
+    EXPECT_EQ(saved.parameters.m_intensity, chosen.view->parameters.m_intensity);
+    EXPECT_EQ(chosen.view->parameters.m_intensity, *chosen.view->intensity.chosen);
+
+    // Inside the main cardioid nothing escapes: the initial text stays.
+    for (const FieldId id : {FieldId::Left, FieldId::Bottom})
+        texts[id] = "-0.1";
+    for (const FieldId id : {FieldId::Right, FieldId::Top})
+        texts[id] = "0.1";
+    const ViewResolution inside = Resolve(texts, PictureWindow::Whole(64, 64));
+    ASSERT_TRUE(inside.view);
+    EXPECT_TRUE(inside.view->intensity.asked);
+    EXPECT_FALSE(inside.view->intensity.chosen);
+    EXPECT_EQ(IntensityText(inside), InitialFieldTexts().at(FieldId::Intensity));
+
+    // Another field's error is the one reported, before any sample.
+    texts[FieldId::MaxIter] = "3";
+    const ViewResolution refused = Resolve(texts, PictureWindow::Whole(64, 64));
+    EXPECT_FALSE(refused.view);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->option, "--maxiter");
+
+    // Only the exact text asks; any other is a number to scan.
+    texts[FieldId::MaxIter] = "96";
+    texts[FieldId::Intensity] = "Auto";
+    const ViewResolution other = Resolve(texts, PictureWindow::Whole(64, 64));
+    ASSERT_TRUE(other.error);
+    EXPECT_EQ(other.error->option, "--intensity");
+}
+
+TEST(ResolveView, EveryWindowOfAPictureGetsTheWholePicturesNumber)
+{
+    FieldTexts whole = InitialFieldTexts();
+    whole[FieldId::Left] = "-0.8";
+    whole[FieldId::Right] = "-0.7";
+    whole[FieldId::Bottom] = "0.05";
+    whole[FieldId::Top] = "0.15";
+    whole[FieldId::Intensity] = "auto";
+    const ViewResolution picture = Resolve(whole, PictureWindow::Whole(1024, 1024));
+    const ViewResolution corner = Resolve(whole, PictureWindow{1024, 1024, 0, 0, 256, 256});
+    ASSERT_TRUE(picture.view && picture.view->intensity.chosen);
+    EXPECT_EQ(IntensityText(corner), IntensityText(picture));
+    // A tile far down a pyramid samples the same view; the sample's points
+    // move with the picture's size, so the number may differ a little, but it
+    // is one number for every tile of that level.
+    const std::int64_t side = std::int64_t{256} << 40;
+    const ViewResolution deepTile = Resolve(whole, PictureWindow{side, side, 0, side - 256, 256, 256});
+    const ViewResolution otherTile = Resolve(whole, PictureWindow{side, side, side / 2, 512, 256, 256});
+    ASSERT_TRUE(deepTile.view && deepTile.view->intensity.chosen);
+    EXPECT_EQ(IntensityText(deepTile), IntensityText(otherTile));
+}
+
+TEST(ResolveView, ShortestTextsStandForEverySpellingOfAView)
+{
+    const ViewResolution spelled =
+        Resolve({{FieldId::Radius, "1e3"}, {FieldId::Cr, "R"}, {FieldId::Zi, "0.0"}, {FieldId::Top, "21e-1"}},
+                PictureWindow::Whole(8, 8));
+    AutoIntensityCache cache;
+    const ViewResolution shortest =
+        ResolveView({{FieldId::Radius, "1e3"}, {FieldId::Cr, "R"}, {FieldId::Zi, "0.0"}, {FieldId::Top, "21e-1"}},
+                    PictureWindow::Whole(8, 8), RecordedTexts::Shortest, cache);
+    ASSERT_TRUE(spelled.view && shortest.view);
+    EXPECT_EQ(spelled.view->texts.at(FieldId::Radius), "1e3");
+    EXPECT_EQ(shortest.view->texts, InitialFieldTexts());
+
+    // An infinite edge's shortest text, "inf", is no number to the scan:
+    // the texts stay as given.
+    const ViewResolution infinite =
+        ResolveView({{FieldId::Top, "1e999"}, {FieldId::Radius, "1e3"}}, PictureWindow::Whole(8, 8),
+                    RecordedTexts::Shortest, cache);
+    ASSERT_TRUE(infinite.view);
+    EXPECT_EQ(infinite.view->texts.at(FieldId::Top), "1e999");
+    EXPECT_EQ(infinite.view->texts.at(FieldId::Radius), "1e3");
+}
+
+// A cache whose sample only counts, and says which view it was asked for.
+struct CountingCache {
+    std::atomic<int> samples{0};
+    AutoIntensityCache cache;
+
+    explicit CountingCache(std::size_t capacity)
+        : cache(capacity, [this](const ParameterSet& parameters, const PictureWindow& window) {
+              ++samples;
+              return std::optional<double>(parameters.m_top + static_cast<double>(window.pictureWidth));
+          })
+    {
+    }
+};
+
+FieldTexts AutoView(std::string top)
+{
+    return {{FieldId::Top, std::move(top)}, {FieldId::Intensity, "auto"}};
+}
+
+TEST(AutoIntensityCache, SamplesAViewOnceHoweverItIsSpelled)
+{
+    CountingCache counting(4);
+    const PictureWindow window = PictureWindow::Whole(256, 256);
+    const ViewResolution first = ResolveView(AutoView("2.1"), window, RecordedTexts::AsGiven, counting.cache);
+    const ViewResolution again = ResolveView(AutoView("21e-1"), window, RecordedTexts::AsGiven, counting.cache);
+    EXPECT_EQ(counting.samples, 1);
+    ASSERT_TRUE(first.view && again.view);
+    EXPECT_EQ(IntensityText(first), "258.1");
+    EXPECT_EQ(IntensityText(again), "258.1");
+    // A number asks for no sample at all.
+    ResolveView({{FieldId::Intensity, "5"}}, window, RecordedTexts::AsGiven, counting.cache);
+    EXPECT_EQ(counting.samples, 1);
+}
+
+TEST(AutoIntensityCache, KeepsDistinctViewsAndWindowsApart)
+{
+    CountingCache counting(8);
+    const PictureWindow window = PictureWindow::Whole(256, 256);
+    EXPECT_EQ(IntensityText(ResolveView(AutoView("1"), window, RecordedTexts::AsGiven, counting.cache)), "257");
+    EXPECT_EQ(IntensityText(ResolveView(AutoView("2"), window, RecordedTexts::AsGiven, counting.cache)), "258");
+    // -0 and +0 are different doubles, so different views.
+    ResolveView(AutoView("0"), window, RecordedTexts::AsGiven, counting.cache);
+    ResolveView(AutoView("-0"), window, RecordedTexts::AsGiven, counting.cache);
+    EXPECT_EQ(IntensityText(ResolveView(AutoView("1"), PictureWindow::Whole(512, 512), RecordedTexts::AsGiven,
+                                        counting.cache)),
+              "513");
+    // A source of the same kind is the same view, however written.
+    FieldTexts source = AutoView("1");
+    source[FieldId::Cr] = "R";
+    ResolveView(source, window, RecordedTexts::AsGiven, counting.cache);
+    EXPECT_EQ(counting.samples, 5);
+    source[FieldId::Cr] = "0.25";
+    ResolveView(source, window, RecordedTexts::AsGiven, counting.cache);
+    EXPECT_EQ(counting.samples, 6);
+}
+
+TEST(AutoIntensityCache, ForgetsTheLeastRecentlyUsedViewBeyondItsBound)
+{
+    CountingCache counting(2);
+    const PictureWindow window = PictureWindow::Whole(256, 256);
+    const auto resolve = [&](const char* top) {
+        ResolveView(AutoView(top), window, RecordedTexts::AsGiven, counting.cache);
+    };
+    resolve("1");
+    resolve("2");
+    resolve("1"); // 1 is now the most recent
+    resolve("3"); // forgets 2
+    EXPECT_EQ(counting.cache.Size(), 2u);
+    EXPECT_EQ(counting.samples, 3);
+    resolve("1");
+    EXPECT_EQ(counting.samples, 3);
+    resolve("2");
+    EXPECT_EQ(counting.samples, 4);
+    EXPECT_EQ(counting.cache.Size(), 2u);
+}
+
+TEST(AutoIntensityCache, ThreadsAskingForOneViewShareOneSample)
+{
+    CountingCache counting(4);
+    std::vector<std::thread> threads;
+    std::atomic<int> agreed{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            const ViewResolution resolved =
+                ResolveView(AutoView("2.1"), PictureWindow::Whole(256, 256), RecordedTexts::AsGiven, counting.cache);
+            if (IntensityText(resolved) == "258.1")
+                ++agreed;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(agreed, 8);
+    EXPECT_EQ(counting.samples, 1);
+}
+
+} // namespace
+} // namespace potential::fields
