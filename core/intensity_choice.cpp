@@ -1,4 +1,5 @@
 #include "core/intensity_choice.h"
+#include "core/escape_loop.h"
 
 #include <algorithm>
 #include <bit>
@@ -47,29 +48,14 @@ double PotentialAt(const PixelPipeline& pipeline, double real, double imag)
 // between the escape test and the next step.
 double PotentialSkippingCycles(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter)
 {
-    const double radiusSquared = radius * radius;
-    std::int32_t n = 1;
-    double x2 = zr * zr;
-    double y2 = zi * zi;
-    double m;
     OrbitState saved = StateOf(zr, zi);
-    std::int64_t savedAt = n;
+    std::int64_t savedAt = 1;
     std::int64_t window = 1;
     bool looking = true;
-    for (;;) {
-        ++n;
-        zi = 2.0 * zr * zi + ci;
-        zr = x2 - y2 + cr;
-        x2 = zr * zr;
-        y2 = zi * zi;
-        m = x2 + y2;
-        if (n >= maxIter)
-            break;
-        if (!(m < radiusSquared))
-            break;
+    return EscapeLoopPotential(zr, zi, cr, ci, radius, maxIter, [&](double real, double imag, std::int32_t& n) {
         if (!looking)
-            continue;
-        const OrbitState state = StateOf(zr, zi);
+            return true;
+        const OrbitState state = StateOf(real, imag);
         if (state == saved) {
             // Every state of the cycle was below the radius, so the full
             // loop runs to the limit; the state it ends in is this one,
@@ -77,15 +63,15 @@ double PotentialSkippingCycles(double zr, double zi, double cr, double ci, doubl
             const auto period = static_cast<std::int32_t>(n - savedAt);
             n += (maxIter - n) / period * period;
             looking = false;
-            if (n >= maxIter)
-                break;
-        } else if (n - savedAt == window) {
+            return n < maxIter;
+        }
+        if (n - savedAt == window) {
             saved = state;
             savedAt = n;
             window *= 2;
         }
-    }
-    return PotentialFromOrbit(x2, m, n);
+        return true;
+    });
 }
 
 std::vector<double> SamplePotentials(const PixelPipeline& pipeline, std::int64_t pictureWidth,

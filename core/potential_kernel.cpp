@@ -1,4 +1,5 @@
 #include "core/potential_kernel.h"
+#include "core/escape_loop.h"
 
 #include <cmath>
 
@@ -28,24 +29,7 @@ double PotentialFromOrbit(double x2, double m, std::int32_t n)
 double ComputePotential(double zr, double zi, double cr, double ci,
                         double radius, std::int32_t maxIter)
 {
-    const double radiusSquared = radius * radius;
-    std::int32_t n = 1;
-    double x2 = zr * zr;
-    double y2 = zi * zi;
-    double m;
-    for (;;) {
-        ++n;
-        zi = 2.0 * zr * zi + ci;
-        zr = x2 - y2 + cr;
-        x2 = zr * zr;
-        y2 = zi * zi;
-        m = x2 + y2;
-        if (n >= maxIter)
-            break;
-        if (!(m < radiusSquared))
-            break;
-    }
-    return PotentialFromOrbit(x2, m, n);
+    return EscapeLoopPotential(zr, zi, cr, ci, radius, maxIter, [](double, double, std::int32_t&) { return true; });
 }
 
 } // namespace potential

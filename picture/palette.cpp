@@ -12,7 +12,9 @@ namespace {
 // viridis, magma and inferno by Stéfan van der Walt and Nathaniel J. Smith
 // (viridis) and Nathaniel J. Smith and Stéfan van der Walt (magma, inferno),
 // released under CC0 and shipped as matplotlib's _cm_listed.py: each channel
-// there is a fraction, here rounded to the nearest of 0..255.
+// there is a fraction, here rounded to the nearest of 0..255. The three
+// tables are alike in shape on purpose: they are data, each entry checkable
+// against its source, which no formula reproduces.
 constexpr Palette ViridisColours = {{
     {68, 1, 84}, {68, 2, 86}, {69, 4, 87}, {69, 5, 89}, {70, 7, 90}, {70, 8, 92}, {70, 10, 93}, {70, 11, 94},
     {71, 13, 96}, {71, 14, 97}, {71, 16, 99}, {71, 17, 100}, {71, 19, 101}, {72, 20, 103}, {72, 22, 104}, {72, 23, 105},

@@ -8,7 +8,9 @@
 namespace potential::picture {
 
 // One colour as a video stream carries it: luma and the two colour
-// differences, each a byte.
+// differences, each a byte. It has PaletteColour's shape on purpose: a
+// separate type keeps an RGB colour from passing for a Y'CbCr one, and its
+// members name the planes the y4m writer sends.
 struct VideoColour {
     std::uint8_t luma = 0;
     std::uint8_t blueDifference = 0;

@@ -9,7 +9,7 @@ packages=(
   xvfb xauth xdotool imagemagick parallel openbox x11-utils
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev
   locales desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libmicrohttpd-dev nginx wrk libjs-leaflet nodejs
   chromium chromium-driver python3-selenium python3-pil
 )

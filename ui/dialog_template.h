@@ -39,7 +39,9 @@ inline constexpr std::string_view HelpText =
     "Mandelbrot Set:\n   Zr=0\n   Zi=0\n   Cr=r\n   Ci=i\n\nJulia Set:\n   Zr=r\n   Zi=i\n   Cr=rparm\n   Ci=iparm";
 
 // Every control in creation order. Edits and buttons are tab stops in this
-// order; each label stands right after the field it names.
+// order; each label stands right after the field it names. The rows look
+// alike on purpose: one row per control, in the template's own terms, so that
+// each control's place is read and checked in one line.
 inline constexpr std::array<ControlTemplate, 26> DialogControls{{
     {ControlKind::Edit, IDC_TOP, {}, 165, 7, 40, 14},
     {ControlKind::Label, NoControlId, "&Top:", 145, 10, 16, 8},

@@ -19,11 +19,6 @@
 
 #include "core/vector_kernel/kernel_vectors-inl.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-
 HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {

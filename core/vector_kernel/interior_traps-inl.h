@@ -21,11 +21,6 @@
 #include "core/vector_kernel/interior_trap.h"
 #include "core/vector_kernel/kernel_vectors-inl.h"
 
-#include <cstddef>
-#include <cstdint>
-
-#include <hwy/highway.h>
-
 HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {

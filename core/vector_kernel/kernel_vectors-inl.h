@@ -12,9 +12,14 @@
 
 #include "core/vector_kernel/sse2_vector_ops.h"
 
+// Every stage includes this header; with it come the standard headers and
+// Highway's that the stages share, so a stage lists only what it adds.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include <hwy/highway.h>
 

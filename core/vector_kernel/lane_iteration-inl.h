@@ -31,31 +31,12 @@
 #include "core/vector_kernel/vector_shading-inl.h"
 #include "core/vector_kernel/whole_vector_stage-inl.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <span>
 #include <utility>
-
-#include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {
-
-// Steps between two escape tests while no pixel leaves: from the shortest,
-// doubling up to the longest as long as none does.
-constexpr std::int64_t ShortestBlock = 8;
-constexpr std::int64_t LongestBlock = 128;
-// A lane whose pixel leaves is set on a state that never leaves, and the
-// vectors run on; they stop to finish such pixels and refill their lanes
-// once this many wait. Stopping the vectors costs far more than a step: on a
-// boundary zoom, where a pixel left every two or three steps, most of the
-// per-lane stage went to stopping and starting.
-constexpr std::size_t WaitingLanesBeforeRefill = LaneCount / 8;
 
 class LaneGroup {
 public:
@@ -103,6 +84,17 @@ public:
     }
 
 private:
+    // Steps between two escape tests while no pixel leaves: from the shortest,
+    // doubling up to the longest as long as none does.
+    static constexpr std::int64_t ShortestBlock = 8;
+    static constexpr std::int64_t LongestBlock = 128;
+    // A lane whose pixel leaves is set on a state that never leaves, and the
+    // vectors run on; they stop to finish such pixels and refill their lanes
+    // once this many wait. Stopping the vectors costs far more than a step: on a
+    // boundary zoom, where a pixel left every two or three steps, most of the
+    // per-lane stage went to stopping and starting.
+    static constexpr std::size_t WaitingLanesBeforeRefill = LaneCount / 8;
+
     static bool LevelsOnly(const BandOutputs& outputs)
     {
         return outputs.iterations.empty() && outputs.potentials.empty();

@@ -75,8 +75,16 @@ namespace {
 
 struct CompiledTarget {
     std::int64_t bit;
-    SimdTarget target;
+    std::string_view name;
+    // Both null when the build left this instruction set out.
+    int (*lanes)();
+    BandKernel kernel;
 };
+
+// Highway's HWY_CHOOSE_* give a target's function, or null for a target this
+// build did not compile; the fallback is the baseline, always compiled.
+#define POTENTIAL_SIMD_TARGET(BIT, NAME, CHOOSE) CompiledTarget{BIT, NAME, CHOOSE(VectorLanes), CHOOSE(RenderBandSimd)}
+constexpr bool BaselineIsSse2 = (HWY_TARGETS & HWY_EMU128) != 0;
 
 // Widest first. A table of our own rather than HWY_EXPORT and
 // HWY_DYNAMIC_DISPATCH: those call through one target chosen for the whole
@@ -85,35 +93,16 @@ struct CompiledTarget {
 // the scalar loop and the benchmark can name the one it measured. Forcing a
 // target for Highway's table (SetSupportedTargetsForTest) would switch every
 // renderer in the process at once, threads already running included.
-std::vector<CompiledTarget> CompiledTargets()
-{
-    std::vector<CompiledTarget> targets;
-#define POTENTIAL_SIMD_TARGET(BIT, NS, NAME) \
-    targets.push_back({BIT, {NAME, NS::VectorLanes(), &NS::RenderBandSimd}})
-#if HWY_TARGETS & HWY_AVX3_DL
-    POTENTIAL_SIMD_TARGET(HWY_AVX3_DL, N_AVX3_DL, "AVX-512 DL");
-#endif
-#if HWY_TARGETS & HWY_AVX3
-    POTENTIAL_SIMD_TARGET(HWY_AVX3, N_AVX3, "AVX-512");
-#endif
-#if HWY_TARGETS & HWY_AVX2
-    POTENTIAL_SIMD_TARGET(HWY_AVX2, N_AVX2, "AVX2");
-#endif
-#if HWY_TARGETS & HWY_SSE4
-    POTENTIAL_SIMD_TARGET(HWY_SSE4, N_SSE4, "SSE4");
-#endif
-#if HWY_TARGETS & HWY_SSSE3
-    POTENTIAL_SIMD_TARGET(HWY_SSSE3, N_SSSE3, "SSSE3");
-#endif
-#if HWY_TARGETS & HWY_EMU128
-    POTENTIAL_SIMD_TARGET(HWY_EMU128, N_EMU128, "SSE2");
-#endif
-#if HWY_TARGETS & HWY_SCALAR
-    POTENTIAL_SIMD_TARGET(HWY_SCALAR, N_SCALAR, "scalar");
-#endif
+constexpr CompiledTarget CompiledTargets[] = {
+    POTENTIAL_SIMD_TARGET(HWY_AVX3_DL, "AVX-512 DL", HWY_CHOOSE_AVX3_DL),
+    POTENTIAL_SIMD_TARGET(HWY_AVX3, "AVX-512", HWY_CHOOSE_AVX3),
+    POTENTIAL_SIMD_TARGET(HWY_AVX2, "AVX2", HWY_CHOOSE_AVX2),
+    POTENTIAL_SIMD_TARGET(HWY_SSE4, "SSE4", HWY_CHOOSE_SSE4),
+    POTENTIAL_SIMD_TARGET(HWY_SSSE3, "SSSE3", HWY_CHOOSE_SSSE3),
+    POTENTIAL_SIMD_TARGET(BaselineIsSse2 ? HWY_EMU128 : HWY_SCALAR, BaselineIsSse2 ? "SSE2" : "scalar",
+                          HWY_CHOOSE_FALLBACK),
+};
 #undef POTENTIAL_SIMD_TARGET
-    return targets;
-}
 
 } // namespace
 
@@ -121,9 +110,9 @@ std::vector<SimdTarget> SupportedSimdTargets()
 {
     const std::int64_t supported = ProcessorTargets();
     std::vector<SimdTarget> result;
-    for (const CompiledTarget& compiled : CompiledTargets()) {
-        if ((compiled.bit & supported) != 0)
-            result.push_back(compiled.target);
+    for (const CompiledTarget& compiled : CompiledTargets) {
+        if (compiled.kernel != nullptr && (compiled.bit & supported) != 0)
+            result.push_back({compiled.name, compiled.lanes(), compiled.kernel});
     }
     return result;
 }

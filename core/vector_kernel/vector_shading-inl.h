@@ -32,13 +32,6 @@
 #include "core/shading.h"
 #include "core/vector_kernel/simd_kernel.h"
 
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <span>
-
-#include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
 
 HWY_BEFORE_NAMESPACE();

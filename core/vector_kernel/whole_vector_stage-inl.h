@@ -31,15 +31,6 @@
 #include "core/vector_kernel/simd_kernel.h"
 #include "core/vector_kernel/vector_shading-inl.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <span>
-
-#include <hwy/highway.h>
-
 HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {

@@ -1,0 +1,3 @@
+#include "plane.h"
+#include "core/plane.h"
+#include "picture/version.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "fields/field_rule.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "picture/writer.h"
+#include "serve/route.h"

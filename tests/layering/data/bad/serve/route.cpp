@@ -1,0 +1,2 @@
+#include "route.h"
+#include "../render/options.h"

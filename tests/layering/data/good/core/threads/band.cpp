@@ -1,0 +1,2 @@
+#include "band.h"
+#include "core/threads/band.h"

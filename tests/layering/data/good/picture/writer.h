@@ -1,0 +1,4 @@
+#pragma once
+
+#include "core/threads/band.h"
+#include "fields/field_rule.h"

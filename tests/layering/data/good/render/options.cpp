@@ -1,0 +1,2 @@
+#include "render/options.h"
+#include "core/level.h"
