@@ -1,6 +1,6 @@
 // Exact early exit for orbits that cycle, compiled once per instruction set
 // (simd_kernel.cpp includes it). The lanes of lane_iteration-inl.h call it
-// every CycleCheckInterval steps.
+// every CycleLooks::Interval steps.
 //
 // What it guarantees: an orbit whose state (zr, zi) comes back bit for bit
 // repeats forever (the step is a fixed function of the state and c) and never
@@ -23,18 +23,21 @@ HWY_BEFORE_NAMESPACE();
 namespace potential {
 namespace HWY_NAMESPACE {
 
-// Steps between two looks for orbits that repeat. Every look falls on a
-// multiple of it, so a lane's looks are a whole number of these apart and a
-// period p shows once the span between two looks is a multiple of p. A look
-// costs a few operations per lane, a step of the vectors far more.
-constexpr std::int64_t CycleCheckInterval = 32;
-// The longest period a lane looks for on its own once its orbit repeats; a
-// longer one it skips in the vectors, whole spans between its looks at a
-// time, and runs the rest there. A scalar step waits on a chain of a dozen
-// cycles, so a search over up to 32 periods (and the rest of one) cost more
-// than the vectors' few more steps; most orbits inside the set settle on a
-// period of 1 to 4.
-constexpr std::int64_t LongestScalarPeriod = 4;
+// The tuning of the looks for orbits that repeat, in one place.
+struct CycleLooks {
+    // Steps between two looks for orbits that repeat. Every look falls on a
+    // multiple of it, so a lane's looks are a whole number of these apart and a
+    // period p shows once the span between two looks is a multiple of p. A look
+    // costs a few operations per lane, a step of the vectors far more.
+    static constexpr std::int64_t Interval = 32;
+    // The longest period a lane looks for on its own once its orbit repeats; a
+    // longer one it skips in the vectors, whole spans between its looks at a
+    // time, and runs the rest there. A scalar step waits on a chain of a dozen
+    // cycles, so a search over up to 32 periods (and the rest of one) cost more
+    // than the vectors' few more steps; most orbits inside the set settle on a
+    // period of 1 to 4.
+    static constexpr std::int64_t LongestScalarPeriod = 4;
+};
 
 // One lane's iteration in scalar form, the operations of the vector step.
 struct Orbit {
@@ -127,7 +130,7 @@ public:
         hs::Store(hs::IfThenElse(save, stateZi, savedZi), d, m_savedZi + first);
         hs::Store(hs::IfThenElse(saveI, now, hs::Load(di, m_savedStep + first)), di, m_savedStep + first);
         const auto age = hs::Sub(now, hs::LoadU(di, startStep + first));
-        const auto next = hs::Add(now, hs::Max(hs::Set(di, CycleCheckInterval), hs::ShiftRight<SaveAgeShift>(age)));
+        const auto next = hs::Add(now, hs::Max(hs::Set(di, CycleLooks::Interval), hs::ShiftRight<SaveAgeShift>(age)));
         hs::Store(hs::IfThenElse(saveI, next, nextSave), di, m_nextSaveStep + first);
         std::uint8_t bits[8] = {};
         hs::StoreMaskBits(d, equal, bits);
@@ -146,7 +149,7 @@ public:
             // one that the looks on the grid of steps cannot see; a short one
             // lets the lane finish right here.
             Orbit end = orbit;
-            for (std::int64_t period = 1; period <= LongestScalarPeriod; ++period) {
+            for (std::int64_t period = 1; period <= CycleLooks::LongestScalarPeriod; ++period) {
                 end.Step();
                 if (end.SameState(orbit)) {
                     for (std::int64_t i = remaining % period; i > 0; --i)
@@ -161,7 +164,7 @@ public:
             m_savedZr[lane] = orbit.zr;
             m_savedZi[lane] = orbit.zi;
             m_savedStep[lane] = step;
-            m_nextSaveStep[lane] = step + std::max(CycleCheckInterval, age >> SaveAgeShift);
+            m_nextSaveStep[lane] = step + std::max(CycleLooks::Interval, age >> SaveAgeShift);
         }
         return {};
     }

@@ -69,13 +69,13 @@ public:
         for (std::size_t lane = 0; lane < LaneCount; ++lane)
             Refill(lane, step);
         std::size_t vectors = VectorsInFlight;
-        std::int64_t nextCycleCheck = CycleCheckInterval;
+        std::int64_t nextCycleCheck = CycleLooks::Interval;
         while (m_activeLanes > 0) {
             step = IterateVectors(vectors, step, std::min(m_stopStep, nextCycleCheck));
             Settle(vectors, step);
             if (step >= nextCycleCheck) {
                 FindCycles(vectors, step);
-                nextCycleCheck = step + CycleCheckInterval;
+                nextCycleCheck = step + CycleLooks::Interval;
             }
             if (m_cursor.Empty() && m_nextSurvivor == m_survivorCount)
                 vectors = Compact(vectors);
