@@ -5,7 +5,8 @@ import { BuildFields, CheckTexts, ListenForApply } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
 import { StartHelp } from "./help.js";
 import { RecordView, ShowAddress } from "./history.js";
-import { StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
+import { ShowMenuAt, StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
+import { StartLongPress } from "./long_press.js";
 import { StartMapFocus } from "./map_focus.js";
 import { StartPageKeys } from "./page_keys.js";
 import { StartPanel } from "./panel.js";
@@ -46,6 +47,7 @@ map.on("moveend", () => {
 StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);
+StartLongPress(ShowMenuAt);
 StartPageKeys();
 StartHelp();
 StartTileLoading();

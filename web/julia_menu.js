@@ -42,12 +42,12 @@ export function HideMenu(refocus = false) {
     return open;
 }
 
-function ShowMenu(event) {
-    menuPoint = event.latlng;
-    byId("menu-point").textContent = shown.view ? PointText(PointOf(event.latlng)) : "";
+// The menu of the point at `latlng`, opened at (x, y) in the window.
+export function ShowMenuAt(latlng, x, y) {
+    menuPoint = latlng;
+    byId("menu-point").textContent = shown.view ? PointText(PointOf(latlng)) : "";
     menu.hidden = false;
-    const place = MenuPlace(event.originalEvent.clientX, event.originalEvent.clientY, menu.offsetWidth,
-                            menu.offsetHeight, window.innerWidth, window.innerHeight);
+    const place = MenuPlace(x, y, menu.offsetWidth, menu.offsetHeight, window.innerWidth, window.innerHeight);
     menu.style.left = `${place.left}px`;
     menu.style.top = `${place.top}px`;
     byId("julia-here").focus();
@@ -62,7 +62,8 @@ export function JuliaAtKey() {
 // `applyTexts(texts)` draws the Julia set's texts as a change the user made.
 export function StartJuliaMenu(applyTexts) {
     apply = applyTexts;
-    map.on("contextmenu", ShowMenu);
+    map.on("contextmenu", (event) =>
+        ShowMenuAt(event.latlng, event.originalEvent.clientX, event.originalEvent.clientY));
     map.on("movestart", () => HideMenu());
     byId("julia-here").addEventListener("click", () => {
         const point = menuPoint;

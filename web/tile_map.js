@@ -36,8 +36,6 @@ export const map = L.map("map", {
     attributionControl: false,
     zoomControl: false,
     fadeAnimation: false,
-    // A long press on a touch screen opens the point's menu, as a right-click does.
-    tapHold: true,
 });
 // Top left is the panel's toggle, top right the help.
 L.control.zoom({ position: "bottomright" }).addTo(map);
