@@ -4,10 +4,11 @@
 Window sizes from a phone to a desktop (the map's share of the window,
 nothing overflowing, the panel's toggle), touch through the DevTools
 protocol (pinch, long press, the Julia set, 44-pixel targets), a journey by
-keyboard alone, the help, a server that goes away and comes back, and the
-bytes of the first load.
+keyboard alone, the help, a server that goes away and comes back, axe-core's
+accessibility rules (installed by scripts/install-deps.sh into tests/web/axe)
+and the bytes of the first load.
 Run: explorer_screens_test.py --serve PATH --render PATH --web DIR
-     [--screenshots DIR] [unittest args]
+     [--screenshots DIR] [--axe axe.min.js] [unittest args]
 """
 import argparse
 import os
@@ -298,6 +299,27 @@ class ScreensTest(unittest.TestCase):
             server.terminate()
             server.wait(timeout=WAIT_SECONDS)
 
+    def test_no_accessibility_violations(self):
+        with open(PATHS.axe, encoding="utf-8") as file:
+            axe = file.read()
+        def violations(page):
+            page.js(axe)
+            return page.driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                axe.run(document).then((result) => done(result.violations.map((v) =>
+                    `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`)));""")
+
+        for name in ("phone", "laptop"):
+            page = self.screen(name)
+            page.open()
+            for open_ in (True, False):
+                with self.subTest(screen=name, panel_open=open_):
+                    page.set_panel(open_)
+                    self.assertEqual(violations(page), [])
+            with self.subTest(screen=name, help=True):
+                page.element("#help-button").click()
+                self.assertEqual(violations(page), [])
+
     def test_first_load_is_small_and_compressed(self):
         page = self.screen("laptop")
         page.open()
@@ -323,6 +345,8 @@ if __name__ == "__main__":
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
     parser.add_argument("--screenshots", help="folder for the screenshots (a temporary one by default)")
+    parser.add_argument("--axe", default=os.path.join(os.path.dirname(__file__), "axe", "node_modules", "axe-core",
+                                                      "axe.min.js"), help="axe-core's axe.min.js")
     PATHS, rest = parser.parse_known_args()
     if not PATHS.screenshots:
         PATHS.screenshots = tempfile.mkdtemp(prefix="explorer-screens-")
