@@ -335,6 +335,40 @@ class ScreensTest(unittest.TestCase):
                 self.assertLess(resource["packed"], resource["plain"], resource["name"])
 
 
+# The pictures in docs/: the edge of the set at a phone's size with a long
+# press's menu, and at a laptop's with the panel and a right-click's menu.
+DOCS_PHONE_ADDRESS = "#z=1&x=230&y=256"
+DOCS_DESKTOP_ADDRESS = "#z=2&x=420&y=512"
+
+
+def take_docs_screenshots(folder):
+    server, base_url = start_server()
+    try:
+        phone = Screen(base_url, *SCREENS["phone"], touch=True)
+        try:
+            phone.open(DOCS_PHONE_ADDRESS)
+            phone.touch("touchStart", [(150, 420)])
+            time.sleep(LONG_PRESS_SECONDS)
+            phone.touch("touchEnd", [])
+            time.sleep(0.3)
+            phone.driver.save_screenshot(os.path.join(folder, "explorer-phone.png"))
+        finally:
+            phone.close()
+        desktop = Screen(base_url, *SCREENS["laptop"])
+        try:
+            desktop.open(DOCS_DESKTOP_ADDRESS)
+            builder = explorer_test.ActionBuilder(desktop.driver)
+            builder.pointer_action.move_to_location(640, 300).context_click()
+            builder.perform()
+            time.sleep(0.3)
+            desktop.driver.save_screenshot(os.path.join(folder, "explorer-desktop.png"))
+        finally:
+            desktop.close()
+    finally:
+        server.terminate()
+        server.wait(timeout=WAIT_SECONDS)
+
+
 PATHS = None
 
 if __name__ == "__main__":
@@ -347,7 +381,12 @@ if __name__ == "__main__":
     parser.add_argument("--screenshots", help="folder for the screenshots (a temporary one by default)")
     parser.add_argument("--axe", default=os.path.join(os.path.dirname(__file__), "axe", "node_modules", "axe-core",
                                                       "axe.min.js"), help="axe-core's axe.min.js")
+    parser.add_argument("--docs", metavar="DIR", help="take the pictures of docs/ into DIR instead")
     PATHS, rest = parser.parse_known_args()
+    explorer_test.PATHS = PATHS
+    if PATHS.docs:
+        take_docs_screenshots(PATHS.docs)
+        sys.exit(0)
     if not PATHS.screenshots:
         PATHS.screenshots = tempfile.mkdtemp(prefix="explorer-screens-")
     os.makedirs(PATHS.screenshots, exist_ok=True)
