@@ -17,7 +17,6 @@ export const RetryingTileLayer = L.TileLayer.extend({
     _tileOnLoad(done, tile) {
         tile.retries = 0;
         tile.classList.remove("tile-failed");
-        tile.alt = "";
         L.TileLayer.prototype._tileOnLoad.call(this, done, tile);
     },
 
@@ -29,8 +28,8 @@ export const RetryingTileLayer = L.TileLayer.extend({
             setTimeout(() => ReloadTile(tile, source), RetryDelay(attempt));
             return;
         }
+        // Hatched by the page's style; the note under the map says how many.
         tile.classList.add("tile-failed");
-        tile.alt = "A part of the picture that could not be drawn";
         L.TileLayer.prototype._tileOnError.call(this, done, tile, error);
     },
 });

@@ -225,7 +225,7 @@ class ScreensTest(unittest.TestCase):
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: not page.element("#help").is_displayed())
         self.assertEqual(page.active_id(), "map")
 
-    def test_touch_pinch_long_press_and_julia_set(self):
+    def test_touch_double_tap_pinch_long_press_and_julia_set(self):
         page = self.screen("phone", touch=True)
         page.open()
         self.assertEqual(page.small_controls(TOUCH_TARGET), [])
@@ -235,8 +235,16 @@ class ScreensTest(unittest.TestCase):
         page.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: not page.panel_open())
 
-        # Two fingers spreading apart zoom in.
+        # A double tap zooms in one level.
         x, y = page.centre_of("#map")
+        level, start = page.level(), page.address()
+        page.tap(x, y)
+        time.sleep(0.08)
+        page.tap(x, y)
+        page.wait_for_address_change(start)
+        self.assertEqual(page.level(), level + 1)
+
+        # Two fingers spreading apart zoom in.
         level, start = page.level(), page.address()
         page.touch("touchStart", [(x - 20, y), (x + 20, y)])
         for step in range(1, 11):
@@ -267,6 +275,28 @@ class ScreensTest(unittest.TestCase):
         page = self.screen("laptop")
         page.open()
         self.assertEqual(page.small_controls(POINTER_TARGET), [])
+
+    def test_failed_tiles_are_counted_and_retried(self):
+        page = self.screen("laptop")
+        page.open()
+        # The browser refuses the next level's tiles while the server is up.
+        page.driver.execute_cdp_cmd("Network.enable", {})
+        page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [f"*/tile/{page.level() + 1}/*"]})
+        page.element("#map").click()
+        page.driver.switch_to.active_element.send_keys("+")
+        note = page.element("#tile-note")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: note.is_displayed())
+        failed = page.js("return document.querySelectorAll('img.tile-failed').length")
+        self.assertGreater(failed, 0)
+        self.assertEqual(page.element("#tile-note-text").text,
+                         f"{failed} tiles could not be drawn." if failed > 1 else "1 tile could not be drawn.")
+        page.driver.save_screenshot(os.path.join(PATHS.screenshots, "laptop-failed-tiles.png"))
+
+        page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+        page.element("#tile-retry").click()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: not note.is_displayed())
+        page.settle()
+        self.assertEqual(page.js("return document.querySelectorAll('img.tile-failed').length"), 0)
 
     def test_server_gone_and_back(self):
         port = free_port()
