@@ -31,17 +31,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# axe-core, which the explorer page's tests run in the browser, from npm
-# into the tests' own folder (the page never loads it). npm comes with
-# NodeSource's nodejs; Debian's nodejs needs Debian's npm beside it.
-here=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -f "$here/tests/web/axe/node_modules/axe-core/axe.min.js" ]; then
-  if ! command -v npm >/dev/null; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
-  fi
-  npm install --silent --prefix "$here/tests/web/axe" >/dev/null
-fi
-
 # A German locale lets the tests prove that numbers never follow LC_NUMERIC.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true

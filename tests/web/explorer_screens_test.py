@@ -5,7 +5,7 @@ Window sizes from a phone to a desktop (the map's share of the window,
 nothing overflowing, the panel's toggle), touch through the DevTools
 protocol (pinch, long press, the Julia set, 44-pixel targets), a journey by
 keyboard alone, the help, a server that goes away and comes back, axe-core's
-accessibility rules (installed by scripts/install-deps.sh into tests/web/axe)
+accessibility rules (installed by scripts/install-test-tools.sh into tests/web/axe)
 and the bytes of the first load.
 Run: explorer_screens_test.py --serve PATH --render PATH --web DIR
      [--screenshots DIR] [--axe axe.min.js] [unittest args]
