@@ -14,7 +14,9 @@ export function OpenHelp() {
         return;
     focusBefore = document.activeElement;
     help.hidden = false;
-    byId("help-close").focus();
+    // Read from the top, however far the Close button below is.
+    help.querySelector(".help-box").scrollTop = 0;
+    byId("help-close").focus({ preventScroll: true });
 }
 
 export function CloseHelp() {
