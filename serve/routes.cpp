@@ -275,9 +275,11 @@ Response Routes::File(const std::string& folder, std::string_view relative,
         response.filePath = file->path;
     else
         response.headers.emplace_back("Content-Encoding", std::string(coding));
-    response.headers.emplace_back("Vary", "Accept-Encoding");
     const std::string tag = "\"" + version + (coding.empty() ? "" : "-" + std::string(coding)) + "\"";
-    return Tagged(response, tag, "no-cache", ifNoneMatch);
+    // A 304 says so too, so a cache keeps each coding apart.
+    response = Tagged(response, tag, "no-cache", ifNoneMatch);
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    return response;
 }
 
 } // namespace potential::serve

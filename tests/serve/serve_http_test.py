@@ -272,9 +272,9 @@ class EncodingTest(unittest.TestCase):
                 self.assertEqual(int(headers["Content-Length"]), len(got))
                 # The tag names the coding, and answers 304 for that coding only.
                 tags.add((path, coding, headers["ETag"]))
-                status, _, empty = self.server.get(path, headers={"If-None-Match": headers["ETag"],
-                                                                  **({"Accept-Encoding": accepted} if accepted else {})})
-                self.assertEqual((status, empty), (304, b""))
+                status, unchanged, empty = self.server.get(
+                    path, headers={"If-None-Match": headers["ETag"], **({"Accept-Encoding": accepted} if accepted else {})})
+                self.assertEqual((status, empty, unchanged["Vary"]), (304, b"", "Accept-Encoding"))
         self.assertEqual(len({tag for _, _, tag in tags}), len({(path, coding) for path, coding, _ in tags}))
 
     def test_pictures_are_never_encoded(self):
