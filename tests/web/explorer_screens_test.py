@@ -34,7 +34,9 @@ NARROW_WIDTH = 700
 FIRST_LOAD_BYTES = 120_000
 TOUCH_TARGET = 44
 POINTER_TARGET = 24
-LONG_PRESS_SECONDS = 0.8
+# Held well past the page's half second, so a busy machine cannot make the
+# press end first.
+LONG_PRESS_SECONDS = 1.2
 
 
 def wait_for_server(server, base_url):
@@ -106,13 +108,15 @@ class Screen(Explorer):
                 .filter(([, box]) => box.width < least - 0.01 || box.height < least - 0.01)
                 .map(([name, box]) => `${name} ${box.width}x${box.height}`);""", least)
 
-    def touch(self, kind, points):
-        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
-            "type": kind, "touchPoints": [{"x": x, "y": y, "id": n} for n, (x, y) in enumerate(points)]})
+    def touch(self, kind, points, timestamp=None):
+        event = {"type": kind, "touchPoints": [{"x": x, "y": y, "id": n} for n, (x, y) in enumerate(points)]}
+        if timestamp is not None:
+            event["timestamp"] = timestamp
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", event)
 
-    def tap(self, x, y):
-        self.touch("touchStart", [(x, y)])
-        self.touch("touchEnd", [])
+    def tap(self, x, y, timestamp=None):
+        self.touch("touchStart", [(x, y)], timestamp)
+        self.touch("touchEnd", [], None if timestamp is None else timestamp + 0.03)
 
     def centre_of(self, css):
         return self.js("const b = document.querySelector(arguments[0]).getBoundingClientRect();"
@@ -238,9 +242,11 @@ class ScreensTest(unittest.TestCase):
         # A double tap zooms in one level.
         x, y = page.centre_of("#map")
         level, start = page.level(), page.address()
-        page.tap(x, y)
-        time.sleep(0.08)
-        page.tap(x, y)
+        # The events carry their own times, so the taps are a double tap
+        # however slowly they are delivered.
+        now = time.time()
+        page.tap(x, y, now)
+        page.tap(x, y, now + 0.15)
         page.wait_for_address_change(start)
         self.assertEqual(page.level(), level + 1)
 
