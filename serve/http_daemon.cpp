@@ -128,11 +128,15 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
     QueryArguments arguments;
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &arguments);
     const char* ifNoneMatch = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
+    const char* acceptEncoding =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
     Response response;
     try {
         response = daemon.RoutesToUse().Handle(method, url, arguments,
                                                ifNoneMatch ? std::optional<std::string_view>(ifNoneMatch)
-                                                           : std::nullopt);
+                                                           : std::nullopt,
+                                               acceptEncoding ? std::optional<std::string_view>(acceptEncoding)
+                                                              : std::nullopt);
     } catch (const std::exception& error) {
         response = Response{};
         response.status = 500;
@@ -207,6 +211,12 @@ std::optional<std::string> HttpDaemon::Start()
     if (!m_daemon)
         return "cannot listen on " + m_settings.address + ":" + IntegerText(m_settings.port);
     return std::nullopt;
+}
+
+std::uint16_t HttpDaemon::Port() const
+{
+    const MHD_DaemonInfo* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    return info ? info->port : m_settings.port;
 }
 
 void HttpDaemon::Drain()

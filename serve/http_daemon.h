@@ -4,6 +4,7 @@
 #include "serve/serve_settings.h"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ public:
 
     // Starts listening; the reason when it cannot.
     std::optional<std::string> Start();
+    // The port listened on once started: the one the system chose for port 0.
+    std::uint16_t Port() const;
     // Stops taking connections, waits up to the drain time for requests in
     // flight, then closes everything.
     void Drain();

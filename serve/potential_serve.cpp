@@ -1,6 +1,7 @@
 // potential-serve: the same exact pictures over HTTP, as map tiles and whole
 // pictures, for a browser or a cache in front of many servers.
 
+#include "core/number_text.h"
 #include "core/threads/parallel_band_renderer.h"
 #include "serve/http_daemon.h"
 #include "serve/render_queue.h"
@@ -83,9 +84,16 @@ int main(int argc, char** argv)
             Say(stderr, std::string(ServeProgramName) + ": " + *error + "\n");
             return ExitFailed;
         }
+        // One line to say where to point a browser, on standard output so
+        // the request log on standard error stays one kind of line.
+        if (!settings.quiet)
+            Say(stdout, std::string(ServeProgramName) + ": serving http://" + settings.address + ":" +
+                            IntegerText(daemon.Port()) + "/\n");
         int signal = 0;
         sigwait(&stopSignals, &signal);
         daemon.Drain();
+        if (!settings.quiet)
+            Say(stdout, std::string(ServeProgramName) + ": stopped\n");
     } catch (const std::exception& error) {
         Say(stderr, std::string(ServeProgramName) + ": " + error.what() + "\n");
         return ExitFailed;

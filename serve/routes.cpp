@@ -121,7 +121,8 @@ Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
     : m_settings(settings), m_queue(queue),
       m_cache(settings.cacheMegabytes > 0
                   ? std::make_unique<TileCache>(static_cast<std::size_t>(settings.cacheMegabytes) << 20)
-                  : nullptr)
+                  : nullptr),
+      m_gzipCopies(std::make_unique<GzipCopies>())
 {
 }
 
@@ -133,7 +134,7 @@ Routes::~Routes()
 }
 
 Response Routes::Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
-                        std::optional<std::string_view> ifNoneMatch)
+                        std::optional<std::string_view> ifNoneMatch, std::optional<std::string_view> acceptEncoding)
 {
     if (method != "GET" && method != "HEAD") {
         Response response = Text(405, "only GET and HEAD");
@@ -150,11 +151,11 @@ Response Routes::Handle(std::string_view method, std::string_view path, const Qu
     if (path == "/healthz")
         return Text(200, "ok");
     if (path == "/")
-        return File(m_settings.webFolder, "index.html", ifNoneMatch);
+        return File(m_settings.webFolder, "index.html", ifNoneMatch, acceptEncoding);
     if (path.starts_with("/web/"))
-        return File(m_settings.webFolder, path.substr(5), ifNoneMatch);
+        return File(m_settings.webFolder, path.substr(5), ifNoneMatch, acceptEncoding);
     if (path.starts_with("/leaflet/"))
-        return File(m_settings.leafletFolder, path.substr(9), ifNoneMatch);
+        return File(m_settings.leafletFolder, path.substr(9), ifNoneMatch, acceptEncoding);
     return NotFound();
 }
 
@@ -241,20 +242,44 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
 }
 
 Response Routes::File(const std::string& folder, std::string_view relative,
-                      std::optional<std::string_view> ifNoneMatch)
+                      std::optional<std::string_view> ifNoneMatch, std::optional<std::string_view> acceptEncoding)
 {
     const auto file = FindStaticFile(folder, relative);
     struct stat status {};
     if (!file || ::stat(file->path.c_str(), &status) != 0)
         return NotFound();
     // The page changes with the installed files: revalidate every time.
-    const std::string tag = "\"" + IntegerText(static_cast<std::int64_t>(status.st_size)) + "-" +
-                            IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + "." +
-                            IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + "\"";
+    const std::string version = IntegerText(static_cast<std::int64_t>(status.st_size)) + "-" +
+                                IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + "." +
+                                IntegerText(static_cast<std::int64_t>(status.st_mtim.tv_nsec));
     Response response;
     response.headers = {{"Content-Type", file->contentType}};
-    response.filePath = file->path;
-    return Tagged(response, tag, "no-cache", ifNoneMatch);
+    if (!IsCompressibleType(file->contentType)) {
+        response.filePath = file->path;
+        return Tagged(response, "\"" + version + "\"", "no-cache", ifNoneMatch);
+    }
+    // Text goes compressed when the browser takes it: a copy stored beside
+    // the file (Debian's Leaflet has .br and .gz), else gzip made here once.
+    // Each coding is its own representation, with its own tag.
+    const std::string_view accepted = acceptEncoding.value_or("");
+    std::string_view coding;
+    if (const auto copy = FindStoredCopy(file->path, accepted)) {
+        response.filePath = copy->path;
+        coding = copy->coding;
+    } else if (AcceptsCoding(accepted, "gzip")) {
+        response.body = m_gzipCopies->Find(file->path, version);
+        if (response.body)
+            coding = "gzip";
+    }
+    if (coding.empty())
+        response.filePath = file->path;
+    else
+        response.headers.emplace_back("Content-Encoding", std::string(coding));
+    const std::string tag = "\"" + version + (coding.empty() ? "" : "-" + std::string(coding)) + "\"";
+    // A 304 says so too, so a cache keeps each coding apart.
+    response = Tagged(response, tag, "no-cache", ifNoneMatch);
+    response.headers.emplace_back("Vary", "Accept-Encoding");
+    return response;
 }
 
 } // namespace potential::serve

@@ -2,6 +2,7 @@
 
 #include "serve/render_queue.h"
 #include "serve/serve_settings.h"
+#include "serve/static_encoding.h"
 #include "serve/tile_cache.h"
 #include "serve/view_request.h"
 
@@ -35,19 +36,23 @@ public:
     ~Routes();
 
     // head: the response is the same but no picture is rendered for it.
+    // acceptEncoding only chooses how the page's static files are sent.
     Response Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
-                    std::optional<std::string_view> ifNoneMatch);
+                    std::optional<std::string_view> ifNoneMatch,
+                    std::optional<std::string_view> acceptEncoding = std::nullopt);
 
 private:
     Response Tile(std::string_view path, const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
     Response Picture(std::string_view route, bool head, const QueryArguments& arguments,
                      std::optional<std::string_view> ifNoneMatch);
     Response Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
-    Response File(const std::string& folder, std::string_view relative, std::optional<std::string_view> ifNoneMatch);
+    Response File(const std::string& folder, std::string_view relative, std::optional<std::string_view> ifNoneMatch,
+                  std::optional<std::string_view> acceptEncoding);
 
     const ServeSettings m_settings;
     RenderQueue& m_queue;
     std::unique_ptr<TileCache> m_cache;
+    std::unique_ptr<GzipCopies> m_gzipCopies;
     std::atomic<int> m_streams{0};
 };
 

@@ -68,7 +68,8 @@ bool ParseListen(std::string_view text, ServeSettings& settings)
     if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
         return false;
     const auto port = ParseWhole(text.substr(colon + 1));
-    if (!port || *port < 1 || *port > 65535)
+    // Port 0 asks the system for a free one; the ready line names it.
+    if (!port || *port > 65535)
         return false;
     settings.address = address;
     settings.port = static_cast<std::uint16_t>(*port);
@@ -91,6 +92,7 @@ std::string ServeHelpText(const ServeSettings& defaults)
                        IntegerText(defaults.maxPixels));
     text += OptionLine("--web DIR", "folder of the viewer page", defaults.webFolder);
     text += OptionLine("--leaflet DIR", "folder of Leaflet", defaults.leafletFolder);
+    text += OptionLine("-q, --quiet", "no line when ready to serve and when stopped", "");
     text += OptionLine("-h, --help", "show this help and exit", "");
     text += OptionLine("--version", "show the version and exit", "");
     text += "\nEndpoints: /tile/Z/X/Y.png, /picture.png, /command, /check, /healthz, / and /web/, /leaflet/.\n"
@@ -121,6 +123,10 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
         if (name == "--version") {
             result.action = ServeAction::ShowVersion;
             return result;
+        }
+        if (name == "-q" || name == "--quiet") {
+            result.settings.quiet = true;
+            continue;
         }
         const IntSetting* integer = nullptr;
         for (const IntSetting& setting : IntSettings) {

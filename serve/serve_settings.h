@@ -26,6 +26,7 @@ struct ServeSettings {
     int cacheMegabytes = 64;             // recent tiles kept in memory; 0: none
     std::string webFolder;               // the page's files
     std::string leafletFolder = "/usr/share/javascript/leaflet";
+    bool quiet = false;                  // -q: no line when ready and when stopped
 };
 
 enum class ServeAction { Serve, ShowHelp, ShowVersion, UsageError };

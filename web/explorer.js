@@ -1,12 +1,18 @@
-// The explorer: a Leaflet map over the server's tile pyramid, the dialog's
-// fields beside it, and the address holding both. This module joins the
-// parts and starts the page.
+// The explorer: a Leaflet map over the server's tile pyramid filling the
+// window, the dialog's fields in a panel beside or over it, and the address
+// holding both. This module joins the parts and starts the page.
 import { BuildFields, CheckTexts, ListenForApply } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
+import { StartHelp } from "./help.js";
 import { RecordView, ShowAddress } from "./history.js";
-import { StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
-import { FollowPointer, ShowDepth, ShowPointAgain } from "./readout.js";
-import { ShowSaveMessage, StartSaving, UpdateSaveExtent } from "./saving.js";
+import { ShowMenuAt, StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
+import { StartLongPress } from "./long_press.js";
+import { StartMapFocus } from "./map_focus.js";
+import { StartPageKeys } from "./page_keys.js";
+import { StartPanel } from "./panel.js";
+import { FollowPointer, ShowReadouts } from "./readout.js";
+import { StartSaving, UpdateSaveExtent } from "./saving.js";
+import { StartTileLoading } from "./tile_loading.js";
 import { ShowPosition, ShowTexts, map, tiles } from "./tile_map.js";
 
 // Checks the texts with the server and, when it takes them, draws them at
@@ -16,10 +22,11 @@ async function ApplyTexts(texts, position) {
     const checked = await CheckTexts(texts);
     if (!checked)
         return false;
-    ShowTexts(checked.texts, checked.view);
+    ShowTexts(checked.texts, checked.view, checked.intensity);
     ShowPosition(checked.squared ? null : position);
     UpdateJuliaHint();
     UpdateSaveExtent();
+    ShowReadouts();
     return true;
 }
 
@@ -30,18 +37,21 @@ async function ApplyChange(texts) {
 }
 
 BuildFields();
+StartPanel();
 ShowPosition(null);
 
 map.on("moveend", () => {
     RecordView();
-    ShowDepth();
     UpdateSaveExtent();
-    ShowPointAgain();
 });
+StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);
+StartLongPress(ShowMenuAt);
+StartPageKeys();
+StartHelp();
+StartTileLoading();
 tiles.on("load", CheckGreyLevel);
-tiles.on("tileerror", () => ShowSaveMessage("Some tiles could not be drawn."));
 ListenForApply(ApplyChange);
 StartSaving();
 window.addEventListener("popstate", () => ShowAddress(ApplyTexts));

@@ -57,7 +57,8 @@ function ShowFieldMessage(refusal) {
 
 // Checks the texts with the server. A view that is not square is made square
 // around its centre, and the fields say so. Returns the texts to draw, the
-// doubles of their view and whether it was made square; null when refused
+// doubles of their view, whether it was made square and the Intensity the
+// server shades them with; null when refused
 // (the fields then hold the texts and show the message at their field).
 export async function CheckTexts(texts) {
     let checked;
@@ -77,7 +78,7 @@ export async function CheckTexts(texts) {
         texts = SquaredTexts(texts, square);
     byId("view-note").hidden = !square;
     FillFields(texts);
-    return { texts, view: square || checked.view, squared: Boolean(square) };
+    return { texts, view: square || checked.view, squared: Boolean(square), intensity: checked.intensity };
 }
 
 // Apply (or Enter in a field) hands the typed texts to `apply`.

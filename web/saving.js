@@ -15,7 +15,7 @@ export function UpdateSaveExtent() {
     byId("save-extent").textContent = `${picture.width} \u00d7 ${picture.height} pixels of what is on screen`;
 }
 
-export function ShowSaveMessage(text) {
+function ShowSaveMessage(text) {
     const message = byId("save-message");
     message.hidden = !text;
     message.textContent = text || "";

@@ -1,18 +1,20 @@
 // The map: Leaflet over the server's tile pyramid, what it shows, and its
 // place in pixels of the whole picture.
-import * as L from "/leaflet/leaflet.esm.js";
+import * as L from "/leaflet/leaflet.esm.min.js";
 import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
 import { TileTemplate } from "./server.js";
+import { RetryingTileLayer } from "./retrying_tiles.js";
 
-// What the map shows: the texts last applied and the doubles of their view.
-export const shown = { texts: null, view: null };
+// What the map shows: the texts last applied, the doubles of their view and
+// the Intensity the server shades it with (the number `auto` chose).
+export const shown = { texts: null, view: null, intensity: null };
 
 // Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.
 const wholeSquare = L.latLngBounds([[-TileSide, 0], [0, TileSide]]);
 
 // On a 2x screen Leaflet takes the tiles one level deeper at half size, so
 // every tile pixel is one screen pixel.
-export const tiles = L.tileLayer("", {
+export const tiles = new RetryingTileLayer("", {
     tileSize: TileSide,
     minZoom: 0,
     maxZoom: DeepestLevel,
@@ -32,9 +34,11 @@ export const map = L.map("map", {
     maxBounds: wholeSquare,
     maxBoundsViscosity: 1,
     attributionControl: false,
-    zoomControl: true,
+    zoomControl: false,
     fadeAnimation: false,
 });
+// Top left is the panel's toggle, top right the help.
+L.control.zoom({ position: "bottomright" }).addTo(map);
 
 // Tile pixels per CSS pixel of the map at its own zoom.
 const tileScale = 2 ** tiles.options.zoomOffset;
@@ -78,10 +82,12 @@ export function ShowPosition(position) {
     map.setView(map.unproject([TileSide / 2, TileSide / 2], 0), level, { animate: false });
 }
 
-// Draws the tiles of `texts`, whose edges the server read as `view`.
-export function ShowTexts(texts, view) {
+// Draws the tiles of `texts`, whose edges the server read as `view`, shaded
+// with `intensity`.
+export function ShowTexts(texts, view, intensity) {
     shown.texts = texts;
     shown.view = view;
+    shown.intensity = intensity;
     tiles.setUrl(TileTemplate(texts));
     if (!map.hasLayer(tiles))
         tiles.addTo(map);

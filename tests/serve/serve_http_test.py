@@ -214,6 +214,115 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(headers["Content-Type"], "application/json")
 
 
+class EncodingTest(unittest.TestCase):
+    """Static text goes compressed as the browser accepts, each coding with its own tag."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.web = os.path.join(cls.folder.name, "web")
+        cls.leaflet = os.path.join(cls.folder.name, "leaflet")
+        os.makedirs(cls.web)
+        os.makedirs(cls.leaflet)
+        cls.page = b"export const text = '" + b"potential " * 400 + b"';\n"
+        with open(os.path.join(cls.web, "page.js"), "wb") as file:
+            file.write(cls.page)
+        with open(os.path.join(cls.web, "index.html"), "wb") as file:
+            file.write(b"<!doctype html>")
+        # Debian's Leaflet keeps .brotli and .gz copies beside its files; a
+        # copy older than its file is stale and never sent.
+        for name, body in [("map.js", b"map"), ("map.js.brotli", b"BR"), ("map.js.gz", b"GZ"),
+                           ("old.css", b"old"), ("old.css.gz", b"stale")]:
+            with open(os.path.join(cls.leaflet, name), "wb") as file:
+                file.write(body)
+        os.utime(os.path.join(cls.leaflet, "old.css.gz"), (1, 1))
+        cls.server = Server("--leaflet", cls.leaflet, web=cls.web)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.folder.cleanup()
+
+    def test_codings_by_accept_encoding(self):
+        import gzip
+        cases = [  # path, Accept-Encoding, Content-Encoding, body (None: the gzip of the page)
+            ("/web/page.js", None, None, self.page),
+            ("/web/page.js", "gzip, deflate", "gzip", None),
+            ("/web/page.js", "br;q=1, gzip;q=0.5", "gzip", None),  # no stored copy: gzip made here
+            ("/web/page.js", "gzip;q=0", None, self.page),
+            ("/web/page.js", "*", "gzip", None),
+            ("/web/page.js", "*, gzip;q=0", None, self.page),
+            ("/leaflet/map.js", "gzip, deflate, br", "br", b"BR"),
+            ("/leaflet/map.js", "GZIP", "gzip", b"GZ"),
+            ("/leaflet/map.js", "identity", None, b"map"),
+            ("/leaflet/old.css", "gzip", "gzip", None),
+        ]
+        tags = set()
+        for path, accepted, coding, body in cases:
+            with self.subTest(path=path, accepted=accepted):
+                status, headers, got = self.server.get(path, headers={"Accept-Encoding": accepted} if accepted else {})
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("Content-Encoding"), coding)
+                self.assertEqual(headers["Vary"], "Accept-Encoding")
+                self.assertEqual(headers["Cache-Control"], "no-cache")
+                if body is None:
+                    self.assertEqual(gzip.decompress(got), self.page if path == "/web/page.js" else b"old")
+                else:
+                    self.assertEqual(got, body)
+                self.assertEqual(int(headers["Content-Length"]), len(got))
+                # The tag names the coding, and answers 304 for that coding only.
+                tags.add((path, coding, headers["ETag"]))
+                status, unchanged, empty = self.server.get(
+                    path, headers={"If-None-Match": headers["ETag"], **({"Accept-Encoding": accepted} if accepted else {})})
+                self.assertEqual((status, empty, unchanged["Vary"]), (304, b"", "Accept-Encoding"))
+        self.assertEqual(len({tag for _, _, tag in tags}), len({(path, coding) for path, coding, _ in tags}))
+
+    def test_pictures_are_never_encoded(self):
+        _, plain, tile = self.server.get("/tile/0/0/0.png")
+        status, headers, encoded = self.server.get("/tile/0/0/0.png", headers={"Accept-Encoding": "gzip, br"})
+        self.assertEqual((status, encoded, headers["ETag"]), (200, tile, plain["ETag"]))
+        self.assertNotIn("Content-Encoding", headers)
+        self.assertNotIn("Vary", headers)
+
+
+class ReadyLineTest(unittest.TestCase):
+    def test_ready_and_stopped_lines_name_the_real_port(self):
+        for quiet in (False, True):
+            with self.subTest(quiet=quiet):
+                # Port 0 asks for any free port; with -q the test names one,
+                # having no line to read it from.
+                port = free_port() if quiet else 0
+                command = [SERVE, "--listen", f"127.0.0.1:{port}", *(["-q"] if quiet else [])]
+                with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+                    try:
+                        if not quiet:
+                            line = process.stdout.readline().decode()
+                            match = re.fullmatch(r"potential-serve: serving http://127\.0\.0\.1:(\d+)/\n", line)
+                            self.assertTrue(match, line)
+                            port = int(match.group(1))
+                            self.assertNotEqual(port, 0)
+                        self.assertEqual(self.health(port), b"ok")
+                    finally:
+                        process.send_signal(signal.SIGTERM)
+                        rest = process.stdout.read().decode()
+                        self.assertEqual(process.wait(timeout=30), 0)
+                self.assertEqual(rest, "" if quiet else "potential-serve: stopped\n")
+
+    def health(self, port):
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+                connection.request("GET", "/healthz")
+                return connection.getresponse().read()
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+            finally:
+                connection.close()
+
+
 class QueueTest(unittest.TestCase):
     def test_full_queue_answers_503_and_stop_exits_0(self):
         # Every pixel inside the set at the largest limit: each tile takes

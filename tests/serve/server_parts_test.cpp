@@ -99,10 +99,17 @@ TEST(ServeSettings, ListensOnLoopbackUnlessTold)
     EXPECT_EQ(parsed.settings.address, "0.0.0.0");
     EXPECT_EQ(parsed.settings.port, 9000);
     EXPECT_EQ(parsed.settings.cacheMegabytes, 0);
-    for (const std::string_view bad : {"localhost:80", "127.0.0.1", "127.0.0.1:0", "127.0.0.1:65536", "::1:80"}) {
+    for (const std::string_view bad : {"localhost:80", "127.0.0.1", "127.0.0.1:", "127.0.0.1:65536", "::1:80"}) {
         const std::string_view arguments[] = {"--listen", bad};
         EXPECT_EQ(ParseServeCommandLine(arguments, defaults).action, ServeAction::UsageError) << bad;
     }
+    // Port 0 is any free port; -q drops the ready and stopped lines.
+    const std::string_view anyPort[] = {"-q", "--listen", "127.0.0.1:0"};
+    const auto any = ParseServeCommandLine(anyPort, defaults);
+    ASSERT_EQ(any.action, ServeAction::Serve) << any.error;
+    EXPECT_EQ(any.settings.port, 0);
+    EXPECT_TRUE(any.settings.quiet);
+    EXPECT_FALSE(defaults.quiet);
     const std::string_view zeroQueue[] = {"--queue", "0"};
     EXPECT_EQ(ParseServeCommandLine(zeroQueue, defaults).action, ServeAction::UsageError);
     EXPECT_NE(ServeHelpText(defaults).find("--max-pixels N"), std::string::npos);

@@ -129,13 +129,13 @@ class Explorer:
         return tuple(round(v * self.scale) for v in box)
 
     def map_pixels(self):
-        """The map's area of the screen, in device pixels, without the zoom buttons over it."""
-        controls = self.element(".leaflet-control-container")
-        self.driver.execute_script("arguments[0].style.visibility = 'hidden'", controls)
+        """The map's area of the screen, in device pixels, without the buttons over it."""
+        controls = self.driver.find_elements(By.CSS_SELECTOR, ".leaflet-control-container, .over-map")
+        self.driver.execute_script("for (const e of arguments[0]) e.style.visibility = 'hidden'", controls)
         try:
             return self.screen().crop(self.map_box())
         finally:
-            self.driver.execute_script("arguments[0].style.visibility = ''", controls)
+            self.driver.execute_script("for (const e of arguments[0]) e.style.visibility = ''", controls)
 
     def picture_origin(self):
         """The level of the tiles and the place of the picture's corner, in CSS pixels."""
