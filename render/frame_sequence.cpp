@@ -113,7 +113,7 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     plan.palette = start.picture.palette;
     plan.colours = start.picture.colours;
 
-    if (auto error = fields::CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+    if (auto error = fields::CheckOutsideFieldTexts(options.endTexts, EndOptionPrefix))
         return Usage(*error);
     if (start.view.error)
         return Usage(start.view.error->option + ": " + start.view.error->message);

@@ -36,7 +36,7 @@ PictureRequest RequestedPicture(const RenderOptions& options)
 {
     PictureRequest request;
     request.picture.fieldTexts = fields::InitialFieldTexts();
-    if (auto error = fields::CheckFieldTextLengths(options.fieldTexts, fields::FieldOptionPrefix)) {
+    if (auto error = fields::CheckOutsideFieldTexts(options.fieldTexts, fields::FieldOptionPrefix)) {
         request.error = *error;
         return request;
     }
@@ -56,6 +56,11 @@ PictureRequest RequestedPicture(const RenderOptions& options)
                             (file.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
                                                  : std::string()) +
                             ")";
+            return request;
+        }
+        // A picture's texts are texts from outside, as an option's are.
+        if (auto refused = fields::CheckOutsideFieldTexts(read.picture.fieldTexts, ParameterKeywordPrefix)) {
+            request.error = QuotedText(*options.fromFile) + ": " + *refused;
             return request;
         }
         request.picture = read.picture;

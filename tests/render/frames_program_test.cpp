@@ -122,7 +122,8 @@ TEST_F(FramesProgramTest, APictureCarriesItsTextsOnceAndACommandThatRemakesIt)
         {"potential:radius", "1e3"}, {"potential:maxiter", "96"}, {"potential:intensity", "200"},
         {"potential:size", "40x30"}, {"Software", "potential-render 1.0.0.1"},
         {"Comment", "potential-render --top ' 1.5' --left -2 --right 2.1 --bottom -2.1 --zr 0 --zi 0 "
-                    "--cr '0.25 \xe2\x82\xac' --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
+                    // Only printable ASCII: 0x82 is a control to a Latin-1 terminal.
+                    "--cr '0.25 '\"$(printf '\\342\\202\\254')\" --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
                     "-o -"}};
     std::map<std::string, std::string> found;
     for (const auto& [keyword, text] : texts)
