@@ -13,7 +13,11 @@ namespace potential::render {
 // interrupted run leaves the folder as it was. Standard output ("-"), a path
 // that names an open descriptor (/dev/stdout, /dev/fd/N) and existing files
 // that are not regular (a pipe, a terminal, /dev/null) are written in place.
-// The path is only ever handed to the file system.
+// The path is only ever handed to the file system. A file's folder is
+// opened once, and the temporary file is created, synchronised, renamed and
+// removed relative to it, so a folder renamed, removed or re-pointed by a
+// link meanwhile never keeps a temporary file nor gets a picture the first
+// folder named would not have.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -46,10 +50,13 @@ private:
     std::optional<std::string> UseDescriptor(int fd);
     std::optional<std::string> OpenTemporary(const std::optional<struct stat>& replaced);
     std::optional<std::string> Failure(const char* verb, int error) const;
+    void CloseFolder();
 
     std::string m_path;
     std::string m_target; // m_path with its symbolic links followed
-    std::string m_temporaryPath;
+    std::string m_temporaryName; // in m_folderFd
+    int m_folderFd = -1;
+    bool m_folderReadable = false; // open for reading, so it can be synchronised
     int m_fd = -1;
     bool m_ownsDescriptor = false;
 };
