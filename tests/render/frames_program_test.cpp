@@ -626,8 +626,16 @@ TEST_F(FramesProgramTest, APaletteColoursTheSameLevelsAndTravelsWithThePicture)
         EXPECT_EQ(sunset->palette[10], (std::array<std::uint8_t, 3>{10, 0, 245})) << name;
         EXPECT_EQ(TextOf(TextChunks(Bytes(name)), "potential:palette"), "(missing)");
     }
-    EXPECT_NE(TextOf(TextChunks(Bytes("sunset.png")), "Comment").find(" --palette " + PathIn("sunset.map") + " -o -"),
-              std::string::npos);
+    // The Comment names no file: the colour map's lines go through a pipe,
+    // so the picture made again with --from is the same bytes, and a shell
+    // anywhere makes it from the Comment alone.
+    const std::string comment = TextOf(TextChunks(Bytes("sunset.png")), "Comment");
+    EXPECT_EQ(comment.find(m_folder.string()), std::string::npos) << comment;
+    EXPECT_TRUE(Bytes("sunset-again.png") == Bytes("sunset.png"));
+    const std::string folder = RenderProgram.substr(0, RenderProgram.rfind('/'));
+    const ProgramResult shell = RunProgram("/bin/sh", {"-c", "PATH=" + folder + ":$PATH; cd / && " + comment});
+    ASSERT_EQ(shell.exitCode, 0) << shell.standardError;
+    EXPECT_TRUE(shell.standardOutput == Bytes("sunset.png"));
 
     std::ofstream(PathIn("short.map")) << "1 2 3\n4 5 6\n";
     const std::pair<std::string, std::string> refused[] = {
