@@ -320,6 +320,8 @@ private:
     // A grey or true-colour picture's PLTE is only a suggestion, not its own.
     void KeepPalette(std::uint32_t length)
     {
+        if (m_result.palette || m_result.paletteError)
+            return; // the first one counts, as for the palette reader
         if (length != PaletteChunkLength) {
             m_result.paletteError = "has a palette of " + IntegerText(length / 3) + " colours, not 256";
             return;
