@@ -63,7 +63,26 @@ int SyncFolder(int folderFd)
     return 0;
 }
 
+// Read access lets a folder be synchronised; a folder we may only write to
+// and search is used all the same, unsynchronised.
+int OpenFolder(const std::string& folder, bool& readable)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    readable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
 } // namespace
+
+HeldFolder::HeldFolder(const std::string& folder) : m_path(folder), m_fd(OpenFolder(folder, m_readable)) {}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 OutputFile::~OutputFile()
 {
@@ -80,7 +99,7 @@ std::optional<std::string> OutputFile::Failure(const char* verb, int error) cons
     return std::string(verb) + " " + Describe() + ": " + std::generic_category().message(error);
 }
 
-std::optional<std::string> OutputFile::Open(const std::string& path)
+std::optional<std::string> OutputFile::Open(const std::string& path, const HeldFolder* held)
 {
     m_path = path;
     if (path == StandardOutputName)
@@ -96,7 +115,7 @@ std::optional<std::string> OutputFile::Open(const std::string& path)
     if (::stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT)
             return Failure("cannot write", errno);
-        return OpenTemporary(std::nullopt); // a new file, also where a dangling link points
+        return OpenTemporary(std::nullopt, held); // a new file, also where a dangling link points
     }
     if (S_ISDIR(status.st_mode))
         return Failure("cannot write", EISDIR);
@@ -111,7 +130,7 @@ std::optional<std::string> OutputFile::Open(const std::string& path)
     // although the folder would let us replace it.
     if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return Failure("cannot write", EACCES);
-    return OpenTemporary(status);
+    return OpenTemporary(status, held);
 }
 
 bool OutputFile::IsTerminal() const
@@ -163,7 +182,8 @@ std::optional<std::string> OutputFile::UseDescriptor(int fd)
     return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced)
+std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced,
+                                                     const HeldFolder* held)
 {
     const std::string name = NameOf(m_target);
     if (name.empty() || name == "." || name == "..")
@@ -171,12 +191,12 @@ std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
 
-    // Read access lets the folder be synchronised; a folder we may only
-    // write to and search is used all the same, unsynchronised as before.
-    m_folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_folderReadable = m_folderFd >= 0;
-    if (m_folderFd < 0 && errno == EACCES)
-        m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held && held->m_fd >= 0 && held->m_path == folder) {
+        m_folderFd = ::fcntl(held->m_fd, F_DUPFD_CLOEXEC, 0);
+        m_folderReadable = held->m_readable;
+    } else {
+        m_folderFd = OpenFolder(folder, m_folderReadable);
+    }
     if (m_folderFd < 0)
         return Failure("cannot create", errno);
 

@@ -18,6 +18,24 @@ namespace potential::render {
 // removed relative to it, so a folder renamed, removed or re-pointed by a
 // link meanwhile never keeps a temporary file nor gets a picture the first
 // folder named would not have.
+// A folder held open for many files (the frames of a sequence), so that
+// each of them goes into the folder first named, whatever becomes of its
+// name meanwhile.
+class HeldFolder {
+public:
+    // The folder as FolderOf gives it for the files' paths; on failure, holds nothing.
+    explicit HeldFolder(const std::string& folder);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+private:
+    friend class OutputFile;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_readable = false;
+};
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -25,8 +43,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens the destination; on failure, the message to show.
-    std::optional<std::string> Open(const std::string& path);
+    // Opens the destination; on failure, the message to show. A file whose
+    // folder is the held one's is made in that open folder.
+    std::optional<std::string> Open(const std::string& path, const HeldFolder* held = nullptr);
     int Descriptor() const { return m_fd; }
     // A terminal is no place for a picture: it would show the bytes.
     bool IsTerminal() const;
@@ -48,7 +67,7 @@ public:
 
 private:
     std::optional<std::string> UseDescriptor(int fd);
-    std::optional<std::string> OpenTemporary(const std::optional<struct stat>& replaced);
+    std::optional<std::string> OpenTemporary(const std::optional<struct stat>& replaced, const HeldFolder* held);
     std::optional<std::string> Failure(const char* verb, int error) const;
     void CloseFolder();
 

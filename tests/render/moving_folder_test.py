@@ -56,6 +56,14 @@ class MovingFolder(unittest.TestCase):
         self.assertEqual(os.listdir(self.first), ["out.png"])
         self.assertEqual(os.listdir(self.second), [])
 
+    def test_every_frame_of_a_sequence_goes_into_the_first_folder(self):
+        run = self.start("--frames", "3", "--to-maxiter", "20001", "-o", "L/frame-%d.png")
+        self.repoint()
+        _, errors = run.communicate(timeout=180)
+        self.assertEqual(run.returncode, 0, errors)
+        self.assertEqual(sorted(os.listdir(self.first)), ["frame-0.png", "frame-1.png", "frame-2.png"])
+        self.assertEqual(os.listdir(self.second), [])
+
     def test_a_renamed_folder_keeps_the_picture_under_its_new_name(self):
         run = self.start("-o", "first/out.png")
         moved = os.path.join(self.root, "moved")
