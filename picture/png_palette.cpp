@@ -104,8 +104,7 @@ PngPaletteRead ReadPngPalette(PngInput& input, const std::string& name)
             if (type == "IHDR" ? length != HeaderDataBytes : length != PaletteBytes) {
                 if (type == "IHDR")
                     return damaged("its header is damaged");
-                read.error = name + " has a palette of " + IntegerText(length / 3) +
-                             " colours, not 256";
+                read.error = name + " has a palette of " + IntegerText(length / 3) + " colours, not 256";
                 return read;
             }
             std::array<unsigned char, CrcBytes> crc{};

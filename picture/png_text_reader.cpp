@@ -154,10 +154,10 @@ public:
                 return Damaged("it holds more than " + IntegerText(MostPngChunksBesidesImageData) +
                                " chunks besides its image data");
             const bool ownPalette = type == "PLTE" && m_indexed && !m_imageData;
-            const Step step = IsTextChunk(type)                     ? ReadTextChunk(header.data(), length)
-                              : first                                ? ReadWholeChunk(header.data(), length)
+            const Step step = IsTextChunk(type)                            ? ReadTextChunk(header.data(), length)
+                              : first                                      ? ReadWholeChunk(header.data(), length)
                               : ownPalette && length == PaletteChunkLength ? ReadWholeChunk(header.data(), length)
-                                                                     : SkipChunk(length);
+                                                                           : SkipChunk(length);
             if (first && step == Step::Next)
                 m_indexed = m_data[IndexedColourTypeAt] == IndexedColourType;
             if (ownPalette && step == Step::Next && !m_result.error)

@@ -76,7 +76,9 @@ int OpenFolder(const std::string& folder, bool& readable)
 
 } // namespace
 
-HeldFolder::HeldFolder(const std::string& folder) : m_path(folder), m_fd(OpenFolder(folder, m_readable)) {}
+HeldFolder::HeldFolder(const std::string& folder) : m_path(folder), m_fd(OpenFolder(folder, m_readable))
+{
+}
 
 HeldFolder::~HeldFolder()
 {
@@ -182,8 +184,7 @@ std::optional<std::string> OutputFile::UseDescriptor(int fd)
     return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced,
-                                                     const HeldFolder* held)
+std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced, const HeldFolder* held)
 {
     const std::string name = NameOf(m_target);
     if (name.empty() || name == "." || name == "..")
@@ -211,7 +212,8 @@ std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct 
             break;
         }
         // O_EXCL: never reuse or follow anything that is already there.
-        const int fd = ::openat(m_folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd =
+            ::openat(m_folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd = fd;
             m_ownsDescriptor = true;

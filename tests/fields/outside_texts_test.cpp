@@ -22,15 +22,17 @@ TEST(OutsideTexts, ControlCharactersAreThoseOfTheDecodedText)
         {"1\n", true},
         {"1\t", true},
         {"1\x7f", true},
-        {"\xc2\x80", true},           // U+0080
-        {"\xc2\x9b" "31m", true},     // U+009B, the terminal's CSI
-        {"\xc2\x9f", true},           // U+009F
-        {"\xc2\xa0", false},          // U+00A0, printable
-        {"\xc3\xb6", false},          // o with diaeresis
-        {"\x9b", false},              // a stray byte is no code point
-        {"\xe2\x82\xac", false},      // the euro sign: 0x82 as a continuation byte
-        {"\xc2", false},              // a cut sequence
-        {"' ; touch x #", false},     // printable: quoting is the shell word's job
+        {"\xc2\x80", true}, // U+0080
+        {"\xc2\x9b"
+         "31m",
+         true},                   // U+009B, the terminal's CSI
+        {"\xc2\x9f", true},       // U+009F
+        {"\xc2\xa0", false},      // U+00A0, printable
+        {"\xc3\xb6", false},      // o with diaeresis
+        {"\x9b", false},          // a stray byte is no code point
+        {"\xe2\x82\xac", false},  // the euro sign: 0x82 as a continuation byte
+        {"\xc2", false},          // a cut sequence
+        {"' ; touch x #", false}, // printable: quoting is the shell word's job
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoldsControlCharacter(c.text), c.control) << testing::PrintToString(c.text);

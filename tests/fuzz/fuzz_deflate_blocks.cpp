@@ -27,7 +27,7 @@ std::optional<DeflateLayout> InflateLayout(const std::uint8_t* data, std::size_t
     stream.next_in = const_cast<Bytef*>(data);
     stream.avail_in = static_cast<uInt>(size);
     std::array<Bytef, 1 << 16> output;
-    std::uint64_t boundary = 0; // the latest block boundary
+    std::uint64_t boundary = 0;       // the latest block boundary
     std::optional<std::uint64_t> end; // where the final block ended
     std::optional<DeflateLayout> layout;
     for (;;) {

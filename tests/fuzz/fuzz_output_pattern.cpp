@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string name = FrameFileName(pattern, frame);
     Check(name.starts_with(pattern.before) && name.ends_with(pattern.after), "the rest copied as it stands");
-    const std::string number = name.substr(pattern.before.size(), name.size() - pattern.before.size() -
-                                                                        pattern.after.size());
+    const std::string number =
+        name.substr(pattern.before.size(), name.size() - pattern.before.size() - pattern.after.size());
     const std::string digits = std::to_string(frame);
     Check(number.size() >= static_cast<std::size_t>(pattern.width), "at least the width");
     Check(number.find(digits) != std::string::npos, "the frame's digits");
