@@ -26,9 +26,18 @@ std::string FieldOptionName(FieldId field);
 // argument (sh -c) may have.
 inline constexpr std::size_t MostFieldTextBytes = 1024;
 
-// Why one of the texts is refused: one longer than MostFieldTextBytes,
-// named by its option (prefix + option name).
-std::optional<std::string> CheckFieldTextLengths(const FieldTexts& texts, std::string_view optionPrefix);
+// Whether a text holds a control character: U+0000-U+001F, U+007F, or a
+// C1 control U+0080-U+009F as UTF-8 decodes it (bytes C2 80 to C2 9F; a
+// stray byte of that value is no code point). A terminal acts on one
+// before a shell reads the quotes around it, so a printed command holding
+// one could run another.
+bool HoldsControlCharacter(std::string_view text);
+
+// Why one of the texts is refused, for the first field that breaks a rule,
+// named by its option (prefix + option name): longer than
+// MostFieldTextBytes, or holding a control character. The command line, a
+// --from picture's texts and a server's query all go through it.
+std::optional<std::string> CheckOutsideFieldTexts(const FieldTexts& texts, std::string_view optionPrefix);
 
 // The intensity text that asks for the intensity to be chosen from the
 // picture itself.

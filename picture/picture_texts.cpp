@@ -46,7 +46,20 @@ PictureParameters PictureOfWindow(const fields::FieldTexts& fieldTexts, const Pi
 
 std::string ReproducingCommand(const PictureParameters& picture)
 {
-    std::string command(RenderProgramName);
+    // Colours not built in travel as the colour map's lines, fed to
+    // --palette through a pipe: the command names no file of the machine
+    // that made the picture.
+    const bool builtIn = picture.colours && BuiltInPalette(picture.palette);
+    std::string command;
+    if (picture.colours && !builtIn) {
+        command = "printf '%s %s %s\\n'";
+        for (const PaletteColour& colour : *picture.colours) {
+            for (const std::uint8_t channel : {colour.red, colour.green, colour.blue})
+                command += " " + IntegerText(channel);
+        }
+        command += " | ";
+    }
+    command += RenderProgramName;
     for (const fields::FieldEntry& field : fields::FieldTable) {
         const auto found = picture.fieldTexts.find(field.id);
         const std::string text = found == picture.fieldTexts.end() ? std::string() : found->second;
@@ -55,8 +68,10 @@ std::string ReproducingCommand(const PictureParameters& picture)
     command += " --size " + PictureSizeText(WindowOf(picture));
     if (picture.crop)
         command += " --crop " + CropText(*picture.crop);
-    if (picture.colours)
+    if (builtIn)
         command += " --palette " + ShellWord(picture.palette);
+    else if (picture.colours)
+        command += " --palette " + std::string(PipedPaletteName);
     command += " -o ";
     command += StandardOutputName;
     return command;

@@ -42,11 +42,18 @@ PictureWindow WindowOf(const PictureParameters& picture);
 // The parameters of a window: a crop unless it is the whole picture.
 PictureParameters PictureOfWindow(const fields::FieldTexts& fieldTexts, const PictureWindow& window);
 
+// Where the reproducing command's --palette reads colours that are not a
+// built-in palette's: the pipe from printf in front of it.
+inline constexpr std::string_view PipedPaletteName = "/dev/stdin";
+
 // A potential-render command line that writes the picture again, byte for
 // byte, to standard output: every field text and the size, each a shell
-// word; with --crop for a crop and the palette where there is one. It names
-// no file but a palette file, so a picture is the same whatever its name,
-// and a sequence's frames are the same wherever each piece of it is made.
+// word; with --crop for a crop and the palette where there is one, a
+// built-in one by name, any other as its 256 lines printed into a pipe
+// ("printf '%s %s %s\n' 0 0 0 ... | potential-render ... --palette
+// /dev/stdin"). It names no file, so a picture is the same whatever its
+// name and wherever it was made, and tells nothing of the folders of the
+// machine that made it.
 std::string ReproducingCommand(const PictureParameters& picture);
 
 // The texts a picture carries: one per field (potential:top, ...), its size

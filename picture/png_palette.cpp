@@ -3,13 +3,13 @@
 #include "core/number_text.h"
 #include "picture/quoted_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace potential::picture {
@@ -24,34 +24,20 @@ constexpr std::size_t ColourTypeAt = 9; // within the header's data
 constexpr std::uint8_t IndexedColourType = 3;
 constexpr std::size_t PaletteBytes = 3 * std::tuple_size_v<Palette>;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::uint32_t BigEndian32(const unsigned char* bytes)
 {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
            std::uint32_t{bytes[3]};
 }
 
-bool ReadExactly(std::FILE* file, unsigned char* into, std::size_t count)
+bool ReadExactly(PngInput& input, unsigned char* into, std::size_t count)
 {
-    return std::fread(into, 1, count, file) == count;
-}
-
-// Passes over count bytes: a seek where the file allows one, reading where not (a pipe).
-bool Skip(std::FILE* file, std::uint64_t count)
-{
-    if (count <= static_cast<std::uint64_t>(MostPaletteSearchBytes) &&
-        std::fseek(file, static_cast<long>(count), SEEK_CUR) == 0)
-        return true;
-    std::array<unsigned char, 4096> discard;
     while (count > 0) {
-        const std::size_t take = count < discard.size() ? static_cast<std::size_t>(count) : discard.size();
-        if (!ReadExactly(file, discard.data(), take))
+        const std::optional<std::size_t> got = input.Read(into, count);
+        if (!got || *got == 0)
             return false;
-        count -= take;
+        into += *got;
+        count -= *got;
     }
     return true;
 }
@@ -65,30 +51,43 @@ bool StartsLikePng(std::string_view bytes)
 
 PngPaletteRead ReadPngPalette(const std::string& path)
 {
-    PngPaletteRead read;
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        PngPaletteRead read;
         read.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
         return read;
     }
+    PngFileInput input(fd);
+    PngPaletteRead read = ReadPngPalette(input, QuotedText(path));
+    ::close(fd);
+    return read;
+}
+
+PngPaletteRead ReadPngPalette(PngInput& input, const std::string& name)
+{
+    PngPaletteRead read;
     const auto damaged = [&](const std::string& what) {
-        read.error = QuotedText(path) + " is not a readable PNG file: " + what;
+        const std::string failure = input.Error();
+        read.error = failure.empty() ? name + " is not a readable PNG file: " + what
+                                     : "cannot read " + name + ": " + failure;
         return read;
     };
 
     std::array<unsigned char, PaletteBytes> data{};
-    if (!ReadExactly(file.get(), data.data(), PngSignature.size()) ||
+    if (!ReadExactly(input, data.data(), PngSignature.size()) ||
         !StartsLikePng({reinterpret_cast<const char*>(data.data()), PngSignature.size()})) {
-        read.error = QuotedText(path) + " is not a PNG file";
+        read.error = name + " is not a PNG file";
         return read;
     }
 
     bool indexed = false;
     bool first = true;
     long long walked = 0;
-    for (;;) {
+    for (std::uint64_t chunks = 0;; ++chunks) {
+        if (chunks == MostPngChunksBesidesImageData)
+            return damaged("no image data in its first " + IntegerText(MostPngChunksBesidesImageData) + " chunks");
         std::array<unsigned char, ChunkHeadBytes> head{};
-        if (!ReadExactly(file.get(), head.data(), head.size()))
+        if (!ReadExactly(input, head.data(), head.size()))
             return damaged("it ends before its image data");
         const std::uint32_t length = BigEndian32(head.data());
         const std::string_view type(reinterpret_cast<const char*>(head.data()) + 4, 4);
@@ -105,12 +104,11 @@ PngPaletteRead ReadPngPalette(const std::string& path)
             if (type == "IHDR" ? length != HeaderDataBytes : length != PaletteBytes) {
                 if (type == "IHDR")
                     return damaged("its header is damaged");
-                read.error = QuotedText(path) + " has a palette of " + IntegerText(length / 3) +
-                             " colours, not 256";
+                read.error = name + " has a palette of " + IntegerText(length / 3) + " colours, not 256";
                 return read;
             }
             std::array<unsigned char, CrcBytes> crc{};
-            if (!ReadExactly(file.get(), data.data(), length) || !ReadExactly(file.get(), crc.data(), crc.size()))
+            if (!ReadExactly(input, data.data(), length) || !ReadExactly(input, crc.data(), crc.size()))
                 return damaged("it ends before its image data");
             uLong expected = crc32(0L, head.data() + 4, 4);
             expected = crc32(expected, data.data(), length);
@@ -125,7 +123,7 @@ PngPaletteRead ReadPngPalette(const std::string& path)
                 read.palette = palette;
                 return read;
             }
-        } else if (!Skip(file.get(), std::uint64_t{length} + CrcBytes)) {
+        } else if (!input.Skip(std::uint64_t{length} + CrcBytes)) {
             return damaged("it ends before its image data");
         }
         first = false;

@@ -31,6 +31,9 @@ constexpr std::size_t MostKeywordBytes = 79;
 constexpr std::size_t TextChunkOverhead = 1024;
 // How much of a file is read or skipped at once.
 constexpr std::size_t FileBufferBytes = 64 * 1024;
+constexpr std::size_t IndexedColourTypeAt = 9; // within the image header
+constexpr unsigned char IndexedColourType = 3;
+constexpr std::uint32_t PaletteChunkLength = 3 * std::tuple_size_v<Palette>;
 
 std::string_view ChunkTypeOf(const unsigned char* header)
 {
@@ -145,9 +148,20 @@ public:
                 return Damaged("it does not start with an image header");
             if (type == "IEND")
                 return std::move(m_result);
-            const Step step = IsTextChunk(type) ? ReadTextChunk(header.data(), length)
-                              : first          ? ReadWholeChunk(header.data(), length)
-                                               : SkipChunk(length);
+            if (type == "IDAT")
+                m_imageData = true;
+            else if (++m_otherChunks > MostPngChunksBesidesImageData)
+                return Damaged("it holds more than " + IntegerText(MostPngChunksBesidesImageData) +
+                               " chunks besides its image data");
+            const bool ownPalette = type == "PLTE" && m_indexed && !m_imageData;
+            const Step step = IsTextChunk(type)                            ? ReadTextChunk(header.data(), length)
+                              : first                                      ? ReadWholeChunk(header.data(), length)
+                              : ownPalette && length == PaletteChunkLength ? ReadWholeChunk(header.data(), length)
+                                                                           : SkipChunk(length);
+            if (first && step == Step::Next)
+                m_indexed = m_data[IndexedColourTypeAt] == IndexedColourType;
+            if (ownPalette && step == Step::Next && !m_result.error)
+                KeepPalette(length);
             if (m_result.error)
                 return Refuse(*m_result.error);
             if (step == Step::Ended)
@@ -303,6 +317,21 @@ private:
         return std::nullopt;
     }
 
+    // A grey or true-colour picture's PLTE is only a suggestion, not its own.
+    void KeepPalette(std::uint32_t length)
+    {
+        if (m_result.palette || m_result.paletteError)
+            return; // the first one counts, as for the palette reader
+        if (length != PaletteChunkLength) {
+            m_result.paletteError = "has a palette of " + IntegerText(length / 3) + " colours, not 256";
+            return;
+        }
+        Palette palette;
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            palette[i] = {m_data[3 * i], m_data[3 * i + 1], m_data[3 * i + 2]};
+        m_result.palette = palette;
+    }
+
     // The first text of a keyword; another one must say the same.
     void Keep(const std::string& keyword, std::string text)
     {
@@ -322,74 +351,9 @@ private:
     PngTextLimits m_limits;
     std::vector<unsigned char> m_data;
     PngTextsRead m_result;
-};
-
-// A descriptor read through a buffer; a regular file skips by seeking.
-class FileInput final : public PngInput {
-public:
-    explicit FileInput(int fd) : m_fd(fd)
-    {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-            const off_t position = ::lseek(fd, 0, SEEK_CUR);
-            m_seekable = position >= 0;
-            m_left = m_seekable ? static_cast<std::uint64_t>(status.st_size - std::min(status.st_size, position)) : 0;
-        }
-    }
-
-    std::optional<std::size_t> Read(unsigned char* data, std::size_t size) override
-    {
-        if (m_at == m_end && !Fill())
-            return m_error ? std::nullopt : std::optional<std::size_t>(0);
-        const std::size_t count = std::min(size, m_end - m_at);
-        std::copy_n(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_at), count, data);
-        m_at += count;
-        return count;
-    }
-
-    bool Skip(std::uint64_t count) override
-    {
-        const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_end - m_at));
-        m_at += buffered;
-        count -= buffered;
-        if (count == 0)
-            return true;
-        if (!m_seekable)
-            return PngInput::Skip(count);
-        // Seeking past the end succeeds; the file's size tells.
-        if (count > m_left || ::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) < 0)
-            return false;
-        m_left -= count;
-        return true;
-    }
-
-    std::string Error() const override
-    {
-        return m_error ? std::generic_category().message(m_error) : std::string();
-    }
-
-private:
-    bool Fill()
-    {
-        ssize_t got = 0;
-        do {
-            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            m_error = errno;
-        m_at = 0;
-        m_end = got > 0 ? static_cast<std::size_t>(got) : 0;
-        m_left -= std::min<std::uint64_t>(m_left, m_end);
-        return m_end > 0;
-    }
-
-    int m_fd;
-    bool m_seekable = false;
-    std::uint64_t m_left = 0; // bytes of a regular file not yet in the buffer
-    std::array<unsigned char, FileBufferBytes> m_buffer{};
-    std::size_t m_at = 0;
-    std::size_t m_end = 0;
-    int m_error = 0;
+    bool m_indexed = false;
+    bool m_imageData = false;
+    std::uint64_t m_otherChunks = 0;
 };
 
 } // namespace
@@ -405,6 +369,78 @@ bool PngInput::Skip(std::uint64_t count)
         count -= *got;
     }
     return true;
+}
+
+PngFileInput::PngFileInput(int fd) : m_fd(fd), m_buffer(FileBufferBytes)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        m_seekable = position >= 0;
+        m_left = m_seekable ? static_cast<std::uint64_t>(status.st_size - std::min(status.st_size, position)) : 0;
+    }
+}
+
+std::optional<std::size_t> PngFileInput::Read(unsigned char* data, std::size_t size)
+{
+    if (m_at == m_end && !Fill())
+        return m_error ? std::nullopt : std::optional<std::size_t>(0);
+    const std::size_t count = std::min(size, m_end - m_at);
+    std::copy_n(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_at), count, data);
+    m_at += count;
+    return count;
+}
+
+bool PngFileInput::Skip(std::uint64_t count)
+{
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_end - m_at));
+    m_at += buffered;
+    count -= buffered;
+    if (count == 0)
+        return true;
+    if (!m_seekable)
+        return PngInput::Skip(count);
+    // Seeking past the end succeeds; the file's size tells.
+    if (count > m_left || ::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) < 0)
+        return false;
+    m_left -= count;
+    return true;
+}
+
+std::string PngFileInput::Error() const
+{
+    return m_error ? std::generic_category().message(m_error) : std::string();
+}
+
+bool PngFileInput::Fill()
+{
+    ssize_t got = 0;
+    do {
+        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        m_error = errno;
+    m_at = 0;
+    m_end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    m_left -= std::min<std::uint64_t>(m_left, m_end);
+    return m_end > 0;
+}
+
+std::optional<std::size_t> PngPrefixedInput::Read(unsigned char* data, std::size_t size)
+{
+    if (m_front.empty())
+        return m_rest.Read(data, size);
+    const std::size_t count = std::min(size, m_front.size());
+    std::copy_n(m_front.begin(), count, data);
+    m_front = m_front.subspan(count);
+    return count;
+}
+
+bool PngPrefixedInput::Skip(std::uint64_t count)
+{
+    const std::size_t front = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_front.size()));
+    m_front = m_front.subspan(front);
+    return count == front || m_rest.Skip(count - front);
 }
 
 std::optional<std::size_t> PngMemoryInput::Read(unsigned char* data, std::size_t size)
@@ -437,7 +473,7 @@ PngTextsRead ReadPngTextsFromFile(const std::string& path, std::span<const std::
         result.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
         return result;
     }
-    FileInput input(fd);
+    PngFileInput input(fd);
     PngTextsRead result = ReadPngTexts(input, keywords, limits);
     ::close(fd);
     if (result.error) {

@@ -24,11 +24,16 @@ std::string Y4mHeader(int width, int height, bool colour = false);
 // pipe: grey frames, or with a palette colour frames whose levels are shown
 // as the palette's colours in full-range BT.709 (FullRangeBt709). The header
 // goes out before the first frame; each frame is "FRAME\n" and its rows, top
-// to bottom; a colour frame's three planes follow one another, so its levels
-// are held (a byte a pixel) until the frame ends.
+// to bottom; a colour frame's three planes follow one another: its luma
+// goes out as the rows come, and its levels wait in an unnamed temporary
+// file (in $TMPDIR, else /tmp) for the two colour-difference planes, so
+// memory follows the width, as for grey, and the disk holds a byte a pixel.
 class Y4mWriter final : public RowSink {
 public:
     Y4mWriter(int fd, int width, int height, const std::optional<Palette>& colours = std::nullopt);
+    ~Y4mWriter() override;
+    Y4mWriter(const Y4mWriter&) = delete;
+    Y4mWriter& operator=(const Y4mWriter&) = delete;
 
     // Begins the next frame; its rows follow through WriteRow.
     bool StartFrame();
@@ -42,13 +47,17 @@ public:
 private:
     void Append(const std::uint8_t* data, std::size_t length);
     void Flush();
+    void Hold(const std::uint8_t* levels, std::size_t length);
+    void AppendHeldPlane(std::uint8_t VideoColour::*plane);
 
     int m_fd;
     int m_width;
     int m_height;
     bool m_headerWritten = false;
     std::optional<std::array<VideoColour, 256>> m_colours;
-    std::vector<std::uint8_t> m_frameLevels; // a colour frame's levels so far
+    int m_heldFd = -1;                        // a colour frame's levels so far
+    std::vector<std::uint8_t> m_heldBuffer;    // those not yet in the file
+    std::vector<std::uint8_t> m_row;           // one row's bytes of one plane
     std::vector<std::uint8_t> m_buffer;
     int m_writeErrno = 0;
 };

@@ -8,6 +8,7 @@
 #include "fields/resolved_view.h"
 #include "render/interrupt_cleanup.h"
 #include "render/output_file.h"
+#include "render/output_target.h"
 #include "render/output_pattern.h"
 #include "render/picture_file.h"
 #include "render/picture_request.h"
@@ -113,7 +114,7 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
     plan.palette = start.picture.palette;
     plan.colours = start.picture.colours;
 
-    if (auto error = fields::CheckFieldTextLengths(options.endTexts, EndOptionPrefix))
+    if (auto error = fields::CheckOutsideFieldTexts(options.endTexts, EndOptionPrefix))
         return Usage(*error);
     if (start.view.error)
         return Usage(start.view.error->option + ": " + start.view.error->message);
@@ -169,11 +170,12 @@ std::optional<SequenceFailure> PlanSequence(const RenderOptions& options, Sequen
 
 std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long long frame,
                                               const fields::ResolvedView& view,
-                                              const std::function<void(long long)>& rowsDone, CommonLevel& levels)
+                                              const std::function<void(long long)>& rowsDone, CommonLevel& levels,
+                                              const HeldFolder& folder)
 {
     const std::string name = FrameFileName(*plan.pattern, frame);
     OutputFile output;
-    if (auto error = output.Open(name))
+    if (auto error = output.Open(name, &folder))
         return SequenceFailure{false, *error};
     // The same rule as for one picture: a frame's bytes never go to a screen.
     if (output.IsTerminal())
@@ -208,6 +210,9 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::
             return SequenceFailure{false, *error};
         video.emplace(stream.Descriptor(), plan.size.width, plan.size.height, plan.colours);
     }
+    // Every frame goes into the folder the first one names, opened once;
+    // where the number names the folder, each frame opens its own.
+    const HeldFolder folder(plan.pattern ? FolderOf(FrameFileName(*plan.pattern, plan.range.first)) : std::string());
 
     for (long long frame = plan.range.first; frame <= plan.range.last; ++frame) {
         const long long rowsBefore = (frame - plan.range.first) * height;
@@ -224,7 +229,7 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::
             if (!video->StartFrame() || !StreamPicture(pipeline, DefaultBandRenderer(), counted, rowsDone))
                 return SequenceFailure{false, "cannot write " + stream.Describe() + ": " + video->Error()};
             common = MostCommonLevel(counted.Histogram());
-        } else if (auto failure = WriteFrameFile(plan, frame, view, rowsDone, common)) {
+        } else if (auto failure = WriteFrameFile(plan, frame, view, rowsDone, common, folder)) {
             return failure;
         }
         // Only the frames worth a warning are kept, so a long sequence does

@@ -1,5 +1,6 @@
 #include "render/interrupt_cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,9 +22,10 @@ constexpr int CleanupSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGA
 
 // Lock-free atomics are safe to read in a handler and order the path's bytes
 // for a handler running on another thread.
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 char g_temporaryPath[PATH_MAX];
+std::atomic<int> g_temporaryFolder{AT_FDCWD};
 std::atomic<bool> g_haveTemporaryPath{false};
 std::atomic<bool> g_progressLineOpen{false};
 
@@ -31,7 +33,7 @@ extern "C" void CleanUpAndRaise(int signalNumber)
 {
     const int savedErrno = errno;
     if (g_haveTemporaryPath.load(std::memory_order_acquire))
-        ::unlink(g_temporaryPath);
+        ::unlinkat(g_temporaryFolder.load(std::memory_order_relaxed), g_temporaryPath, 0);
     if (g_progressLineOpen.load(std::memory_order_relaxed)) {
         const ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
         (void)ignored;
@@ -68,13 +70,14 @@ void InstallInterruptCleanup()
         InstallCleanupHandler(signalNumber, action);
 }
 
-bool RegisterTemporaryFile(const char* path)
+bool RegisterTemporaryFile(int folderFd, const char* name)
 {
-    const std::size_t length = std::strlen(path);
+    const std::size_t length = std::strlen(name);
     if (length >= sizeof g_temporaryPath)
         return false;
     g_haveTemporaryPath.store(false, std::memory_order_release);
-    std::memcpy(g_temporaryPath, path, length + 1);
+    g_temporaryFolder.store(folderFd, std::memory_order_relaxed);
+    std::memcpy(g_temporaryPath, name, length + 1);
     g_haveTemporaryPath.store(true, std::memory_order_release);
     return true;
 }

@@ -10,10 +10,11 @@ namespace potential::render {
 // also on a worker thread of the renderer.
 void InstallInterruptCleanup();
 
-// The file to remove on a signal; false when the path is too long to keep.
-// Register a name before creating the file and forget it only after the file
-// is renamed or removed: a signal in between then finds nothing to remove.
-bool RegisterTemporaryFile(const char* path);
+// The file to remove on a signal, a name in the folder open as folderFd (or
+// AT_FDCWD); false when the name is too long to keep. Register a name
+// before creating the file and forget it only after the file is renamed or
+// removed: a signal in between then finds nothing to remove.
+bool RegisterTemporaryFile(int folderFd, const char* name);
 void ForgetTemporaryFile();
 
 // Whether standard error holds an unfinished progress line.

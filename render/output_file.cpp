@@ -56,19 +56,35 @@ void KeepOwnerAndMode(int fd, const struct stat& replaced)
 }
 
 // The rename is durable only once the folder's entry is.
-int SyncFolder(const std::string& folder)
+int SyncFolder(int folderFd)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0; // a folder we may not read cannot be synchronised by us
-    int error = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        error = errno;
-    ::close(fd);
-    return error;
+    if (::fsync(folderFd) != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    return 0;
+}
+
+// Read access lets a folder be synchronised; a folder we may only write to
+// and search is used all the same, unsynchronised.
+int OpenFolder(const std::string& folder, bool& readable)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    readable = fd >= 0;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 } // namespace
+
+HeldFolder::HeldFolder(const std::string& folder) : m_path(folder), m_fd(OpenFolder(folder, m_readable))
+{
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 OutputFile::~OutputFile()
 {
@@ -85,7 +101,7 @@ std::optional<std::string> OutputFile::Failure(const char* verb, int error) cons
     return std::string(verb) + " " + Describe() + ": " + std::generic_category().message(error);
 }
 
-std::optional<std::string> OutputFile::Open(const std::string& path)
+std::optional<std::string> OutputFile::Open(const std::string& path, const HeldFolder* held)
 {
     m_path = path;
     if (path == StandardOutputName)
@@ -101,7 +117,7 @@ std::optional<std::string> OutputFile::Open(const std::string& path)
     if (::stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT)
             return Failure("cannot write", errno);
-        return OpenTemporary(std::nullopt); // a new file, also where a dangling link points
+        return OpenTemporary(std::nullopt, held); // a new file, also where a dangling link points
     }
     if (S_ISDIR(status.st_mode))
         return Failure("cannot write", EISDIR);
@@ -116,7 +132,7 @@ std::optional<std::string> OutputFile::Open(const std::string& path)
     // although the folder would let us replace it.
     if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return Failure("cannot write", EACCES);
-    return OpenTemporary(status);
+    return OpenTemporary(status, held);
 }
 
 bool OutputFile::IsTerminal() const
@@ -168,7 +184,7 @@ std::optional<std::string> OutputFile::UseDescriptor(int fd)
     return std::nullopt;
 }
 
-std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced)
+std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct stat>& replaced, const HeldFolder* held)
 {
     const std::string name = NameOf(m_target);
     if (name.empty() || name == "." || name == "..")
@@ -176,20 +192,32 @@ std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct 
     const std::string folder = FolderOf(m_target);
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
 
+    if (held && held->m_fd >= 0 && held->m_path == folder) {
+        m_folderFd = ::fcntl(held->m_fd, F_DUPFD_CLOEXEC, 0);
+        m_folderReadable = held->m_readable;
+    } else {
+        m_folderFd = OpenFolder(folder, m_folderReadable);
+    }
+    if (m_folderFd < 0)
+        return Failure("cannot create", errno);
+
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
                            static_cast<std::uint64_t>(::getpid()));
     int error = EEXIST;
     for (int attempt = 0; attempt < TemporaryNameAttempts && error == EEXIST; ++attempt) {
-        const std::string candidate = prefix + TemporaryName(name, random);
-        if (!RegisterTemporaryFile(candidate.c_str()))
-            return Failure("cannot create", ENAMETOOLONG);
+        const std::string candidate = TemporaryName(name, random);
+        if (prefix.size() + candidate.size() >= PATH_MAX || !RegisterTemporaryFile(m_folderFd, candidate.c_str())) {
+            error = ENAMETOOLONG;
+            break;
+        }
         // O_EXCL: never reuse or follow anything that is already there.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd =
+            ::openat(m_folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd = fd;
             m_ownsDescriptor = true;
-            m_temporaryPath = candidate;
+            m_temporaryName = candidate;
             if (replaced)
                 KeepOwnerAndMode(fd, *replaced);
             return std::nullopt;
@@ -197,7 +225,16 @@ std::optional<std::string> OutputFile::OpenTemporary(const std::optional<struct 
         error = errno;
         ForgetTemporaryFile();
     }
+    CloseFolder();
     return Failure("cannot create", error);
+}
+
+void OutputFile::CloseFolder()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
+    m_folderReadable = false;
 }
 
 std::optional<std::string> OutputFile::Commit()
@@ -219,17 +256,19 @@ std::optional<std::string> OutputFile::Commit()
         Abandon();
         return Failure("cannot write", error);
     }
-    if (m_temporaryPath.empty())
+    if (m_temporaryName.empty())
         return std::nullopt;
 
-    if (::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
+    if (::renameat(m_folderFd, m_temporaryName.c_str(), m_folderFd, NameOf(m_target).c_str()) != 0) {
         const int error = errno;
         Abandon();
         return Failure("cannot create", error);
     }
-    m_temporaryPath.clear();
+    m_temporaryName.clear();
     ForgetTemporaryFile();
-    if (const int error = SyncFolder(FolderOf(m_target)))
+    const int error = m_folderReadable ? SyncFolder(m_folderFd) : 0;
+    CloseFolder();
+    if (error)
         return Failure("cannot write", error);
     return std::nullopt;
 }
@@ -240,11 +279,12 @@ void OutputFile::Abandon()
         ::close(m_fd);
     m_fd = -1;
     m_ownsDescriptor = false;
-    if (!m_temporaryPath.empty()) {
-        ::unlink(m_temporaryPath.c_str());
-        m_temporaryPath.clear();
+    if (!m_temporaryName.empty()) {
+        ::unlinkat(m_folderFd, m_temporaryName.c_str(), 0);
+        m_temporaryName.clear();
         ForgetTemporaryFile();
     }
+    CloseFolder();
 }
 
 } // namespace potential::render

@@ -3,17 +3,23 @@
 #include "picture/png_palette.h"
 #include "picture/quoted_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace potential::render {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// Closes the descriptor it holds when it goes.
+struct OpenDescriptor {
+    explicit OpenDescriptor(int descriptor) : fd(descriptor) {}
+    int fd;
+    OpenDescriptor(const OpenDescriptor&) = delete;
+    OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+    ~OpenDescriptor() { ::close(fd); }
 };
 
 } // namespace
@@ -38,22 +44,36 @@ PaletteChoice ChoosePalette(const std::string& argument)
         return choice;
     }
 
+    // Opened once and read from that descriptor, so a FIFO, a pipe or a
+    // process substitution works, and a file changed meanwhile cannot give
+    // two answers.
     const std::string name = picture::QuotedText(argument);
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(argument.c_str(), "rb"));
-    if (!file) {
+    const int fd = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         choice.error = "cannot read " + name + ": " + std::generic_category().message(errno) +
                        " (the built-in palettes are " + BuiltInPaletteList() + ")";
         return choice;
     }
+    const OpenDescriptor closer{fd};
+    picture::PngFileInput input(fd);
     std::string text(LargestPaletteFileBytes + 1, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
-    if (std::ferror(file.get())) {
-        choice.error = "cannot read " + name + ": " + std::generic_category().message(errno);
-        return choice;
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const std::optional<std::size_t> now =
+            input.Read(reinterpret_cast<unsigned char*>(text.data()) + got, text.size() - got);
+        if (!now) {
+            choice.error = "cannot read " + name + ": " + input.Error();
+            return choice;
+        }
+        if (*now == 0)
+            break;
+        got += *now;
     }
+    text.resize(got);
 
     if (picture::StartsLikePng(text)) {
-        const picture::PngPaletteRead read = picture::ReadPngPalette(argument);
+        picture::PngPrefixedInput rest({reinterpret_cast<const unsigned char*>(text.data()), text.size()}, input);
+        const picture::PngPaletteRead read = picture::ReadPngPalette(rest, name);
         if (read.error)
             choice.error = *read.error;
         else if (!read.palette)

@@ -2,13 +2,10 @@
 
 #include "core/number_text.h"
 #include "fields/outside_texts.h"
-#include "picture/png_palette.h"
 #include "picture/png_text_reader.h"
 #include "picture/quoted_text.h"
 #include "render/palette_choice.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace potential::render {
 
@@ -36,26 +33,32 @@ PictureRequest RequestedPicture(const RenderOptions& options)
 {
     PictureRequest request;
     request.picture.fieldTexts = fields::InitialFieldTexts();
-    if (auto error = fields::CheckFieldTextLengths(options.fieldTexts, fields::FieldOptionPrefix)) {
+    if (auto error = fields::CheckOutsideFieldTexts(options.fieldTexts, fields::FieldOptionPrefix)) {
         request.error = *error;
         return request;
     }
 
+    PngTextsRead fromRead;
     if (options.fromFile) {
         const std::vector<std::string> keywords = ParameterKeywords();
-        const PngTextsRead file =
+        fromRead =
             ReadPngTextsFromFile(*options.fromFile, keywords, {fields::MostFieldTextBytes, MostFromBytesRead});
-        if (file.error) {
-            request.error = *file.error;
+        if (fromRead.error) {
+            request.error = *fromRead.error;
             return request;
         }
-        const PictureParametersRead read = PictureParametersFromTexts(file.texts);
+        const PictureParametersRead read = PictureParametersFromTexts(fromRead.texts);
         if (read.missing) {
             request.error = QuotedText(*options.fromFile) + " does not hold the parameters of a " +
                             std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text" +
-                            (file.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
+                            (fromRead.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
                                                  : std::string()) +
                             ")";
+            return request;
+        }
+        // A picture's texts are texts from outside, as an option's are.
+        if (auto refused = fields::CheckOutsideFieldTexts(read.picture.fieldTexts, ParameterKeywordPrefix)) {
+            request.error = QuotedText(*options.fromFile) + ": " + *refused;
             return request;
         }
         request.picture = read.picture;
@@ -68,17 +71,14 @@ PictureRequest RequestedPicture(const RenderOptions& options)
             return request;
         }
         SetPalette(request.picture, *options.palette, choice.colours);
-    } else if (std::error_code ignored;
-               options.fromFile && !request.picture.colours && std::filesystem::is_regular_file(*options.fromFile, ignored)) {
-        // No built-in name: the picture's own palette, if it has one. A
-        // stream (standard input, a pipe) has been read once already and
-        // cannot give it.
-        const PngPaletteRead own = ReadPngPalette(*options.fromFile);
-        if (own.error) {
-            request.error = *own.error;
+    } else if (options.fromFile && !request.picture.colours) {
+        // No built-in name: the picture's own palette, if it has one, from
+        // the one reading of the file, so a pipe keeps it too.
+        if (fromRead.paletteError) {
+            request.error = QuotedText(*options.fromFile) + " " + *fromRead.paletteError;
             return request;
         }
-        SetPalette(request.picture, *options.fromFile, own.palette);
+        SetPalette(request.picture, *options.fromFile, fromRead.palette);
     }
 
     for (const auto& [field, text] : options.fieldTexts)

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
-  libmicrohttpd-dev nginx wrk libjs-leaflet nodejs
+  libmicrohttpd-dev nginx wrk libjs-leaflet nodejs zsh
   chromium chromium-driver python3-selenium python3-pil
 )
 

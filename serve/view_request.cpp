@@ -1,6 +1,7 @@
 #include "serve/view_request.h"
 
 #include "fields/field_table.h"
+#include "fields/outside_texts.h"
 #include "picture/image_size.h"
 #include "picture/quoted_text.h"
 
@@ -33,6 +34,9 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
         if (repeated)
             return fail("--" + name + ": given more than once");
     }
+    // The command line's rules for texts from outside, with its messages.
+    if (auto refused = fields::CheckOutsideFieldTexts(given, fields::FieldOptionPrefix))
+        return fail(*refused);
     fields::ViewResolution resolved = fields::ResolveView(
         given, PictureWindow::Whole(ViewSampleSize.width, ViewSampleSize.height), fields::RecordedTexts::Shortest);
     if (resolved.error)

@@ -39,7 +39,8 @@ private:
 
 bool SameRead(const PngTextsRead& a, const PngTextsRead& b)
 {
-    if (a.error != b.error || a.stoppedAtLimit != b.stoppedAtLimit || a.texts.size() != b.texts.size())
+    if (a.error != b.error || a.stoppedAtLimit != b.stoppedAtLimit || a.texts.size() != b.texts.size() ||
+        a.palette != b.palette || a.paletteError != b.paletteError)
         return false;
     for (std::size_t i = 0; i < a.texts.size(); ++i) {
         if (a.texts[i].keyword != b.texts[i].keyword || a.texts[i].text != b.texts[i].text)

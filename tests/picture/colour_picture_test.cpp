@@ -198,7 +198,11 @@ TEST(PictureTexts, ABuiltInPaletteIsNamedAndAFileOnlyInTheCommand)
 
     const std::vector<PngText> file = PictureTexts(Coloured("my maps/sunset.map"));
     EXPECT_EQ(TextOf(file, PaletteKeyword), "(none)");
-    EXPECT_TRUE(TextOf(file, CommentKeyword).ends_with(" --palette 'my maps/sunset.map' -o -"));
+    // A file's colours travel as its lines, never as the file's path.
+    const std::string command = TextOf(file, CommentKeyword);
+    EXPECT_TRUE(command.starts_with("printf '%s %s %s\\n' ")) << command;
+    EXPECT_TRUE(command.ends_with(" --palette /dev/stdin -o -")) << command;
+    EXPECT_EQ(command.find("sunset"), std::string::npos) << command;
 
     PictureParameters grey = Coloured("grey");
     grey.palette.clear();

@@ -286,9 +286,10 @@ TEST(FrameRange, JobArrayNotation)
 }
 
 // What a POSIX shell makes of a word: run it through sh and read it back.
-std::string ShellRead(const std::string& word)
+// What a shell makes of the word: printf of it, run by the shell.
+std::string ShellRead(const std::string& shell, const std::string& word)
 {
-    const std::string command = "printf '%s' " + word;
+    const std::string command = shell + " -c " + ShellWord("printf '%s' " + word);
     std::FILE* pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string output;
@@ -305,10 +306,23 @@ TEST(ShellWord, TheShellReadsBackTheText)
     EXPECT_EQ(ShellWord("frame-00001.png"), "frame-00001.png");
     EXPECT_EQ(ShellWord(""), "''");
     EXPECT_EQ(ShellWord("r "), "'r '");
-    for (const std::string text : {"", " ", "r ", "it's", "''", "a\"b", "$HOME", "`x`", "*", "~", "a\\b", "x\ny",
-                                   "--left=-2", "!", "ö;#", "-", "%d"}) {
+    // Nothing a terminal acts on, in any character set: Ctrl-U erased the
+    // line a pasted command was on, and what followed the quote ran.
+    EXPECT_EQ(ShellWord("0\x15touch x #"), "'0'\"$(printf '\\025')\"'touch x #'");
+    EXPECT_EQ(ShellWord("\xc3\xb6"), "\"$(printf '\\303\\266')\"");
+    const std::vector<std::string> shells = {"/bin/sh", "/bin/bash", "/bin/dash", "/usr/bin/zsh"};
+    for (const std::string text :
+         {"", " ", "r ", "it's", "''", "a\"b", "$HOME", "`x`", "*", "~", "a\\b", "x\ny", "--left=-2", "!", "ö;#",
+          "-", "%d", "0\x15touch x #", "\x1b[2J'\x1b", "\xc2\x9b" "31m", "\x9b\xff", "\x7f", "%s\\n\x01"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(ShellRead(ShellWord(text)), text);
+        const std::string word = ShellWord(text);
+        for (const char c : word)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << word;
+        for (const std::string& shell : shells) {
+            if (::access(shell.c_str(), X_OK) == 0) {
+                EXPECT_EQ(ShellRead(shell, word), text) << shell;
+            }
+        }
     }
 }
 

@@ -122,7 +122,8 @@ TEST_F(FramesProgramTest, APictureCarriesItsTextsOnceAndACommandThatRemakesIt)
         {"potential:radius", "1e3"}, {"potential:maxiter", "96"}, {"potential:intensity", "200"},
         {"potential:size", "40x30"}, {"Software", "potential-render 1.0.0.1"},
         {"Comment", "potential-render --top ' 1.5' --left -2 --right 2.1 --bottom -2.1 --zr 0 --zi 0 "
-                    "--cr '0.25 \xe2\x82\xac' --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
+                    // Only printable ASCII: 0x82 is a control to a Latin-1 terminal.
+                    "--cr '0.25 '\"$(printf '\\342\\202\\254')\" --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
                     "-o -"}};
     std::map<std::string, std::string> found;
     for (const auto& [keyword, text] : texts)
@@ -481,6 +482,27 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     EXPECT_LT(manyFrames - fewFrames, 4 * 1024) << fewFrames << " kB vs " << manyFrames << " kB";
 }
 
+TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)
+{
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const ScopedEnvironment noQuarantine(
+        "ASAN_OPTIONS", (asanOptions ? std::string(asanOptions) + ":" : std::string()) + "quarantine_size_mb=0");
+    // A colour frame's planes follow one another; its levels once stayed in
+    // memory, 2.1 times the frame's area at the peak: here 42 MB where grey
+    // needs about 12 MB.
+    const auto peak = [](const std::string& palette) {
+        // exec: the shell's process is the program's, and its peak is measured.
+        const ProgramResult result = RunProgram(
+            "/bin/sh", {"-c", "exec " + RenderProgram + " --size 100000x200 --maxiter 20 --cr 0 --to-cr 0.1 --frames 2 "
+                                                        "--y4m --quiet -o - " + palette + " >/dev/null"});
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        return result.maxResidentKilobytes;
+    };
+    const long grey = peak("");
+    const long colour = peak("--palette inferno");
+    EXPECT_LT(colour, 3 * grey) << grey << " kB grey vs " << colour << " kB colour";
+}
+
 // The deepest view of the documented zoom, into the tip c = i of the set.
 const std::vector<std::string> DeepView = {"--size",   "64x64",      "--left", "-5e-8",
                                            "--right",  "5e-8",       "--bottom", "0.99999995",
@@ -625,8 +647,16 @@ TEST_F(FramesProgramTest, APaletteColoursTheSameLevelsAndTravelsWithThePicture)
         EXPECT_EQ(sunset->palette[10], (std::array<std::uint8_t, 3>{10, 0, 245})) << name;
         EXPECT_EQ(TextOf(TextChunks(Bytes(name)), "potential:palette"), "(missing)");
     }
-    EXPECT_NE(TextOf(TextChunks(Bytes("sunset.png")), "Comment").find(" --palette " + PathIn("sunset.map") + " -o -"),
-              std::string::npos);
+    // The Comment names no file: the colour map's lines go through a pipe,
+    // so the picture made again with --from is the same bytes, and a shell
+    // anywhere makes it from the Comment alone.
+    const std::string comment = TextOf(TextChunks(Bytes("sunset.png")), "Comment");
+    EXPECT_EQ(comment.find(m_folder.string()), std::string::npos) << comment;
+    EXPECT_TRUE(Bytes("sunset-again.png") == Bytes("sunset.png"));
+    const std::string folder = RenderProgram.substr(0, RenderProgram.rfind('/'));
+    const ProgramResult shell = RunProgram("/bin/sh", {"-c", "PATH=" + folder + ":$PATH; cd / && " + comment});
+    ASSERT_EQ(shell.exitCode, 0) << shell.standardError;
+    EXPECT_TRUE(shell.standardOutput == Bytes("sunset.png"));
 
     std::ofstream(PathIn("short.map")) << "1 2 3\n4 5 6\n";
     const std::pair<std::string, std::string> refused[] = {

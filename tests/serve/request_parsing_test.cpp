@@ -69,6 +69,11 @@ TEST(ViewRequest, NamesTheFieldOrParameterThatIsWrong)
         {"unknown", {{"colour", "red"}}, "unknown parameter 'colour'"},
         {"unknown, not UTF-8", {{"\xff", "1"}}, "unknown parameter '\\xFF'"},
         {"twice", {{"top", "1"}, {"top", "2"}}, "--top: given more than once"},
+        // The command line's rules for texts from outside: an infinite Top of
+        // 2000 bytes was once recorded in a picture --from refuses.
+        {"too long", {{"top", "1e999" + std::string(1995, ' ')}}, "--top: a field text has at most 1024 bytes"},
+        {"control character", {{"zr", "0\x15touch /tmp/x #"}}, "--zr: A field text cannot hold control characters."},
+        {"C1 control", {{"ci", "1\xC2\x9B"}}, "--ci: A field text cannot hold control characters."},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);

@@ -137,6 +137,10 @@ class ServeTest(unittest.TestCase):
             ("maxiter=3", b"--maxiter: Please enter an integer between 4 and 32767."),
             ("maxiter=1e3", b"--maxiter: Please enter an integer between 4 and 32767."),
             ("colour=red", b"unknown parameter 'colour'"),
+            # The command line's rules for texts from outside: an infinite Top
+            # of 2000 bytes was once recorded in a picture --from refuses.
+            ("top=1e999" + "+" * 1991, b"--top: a field text has at most 1024 bytes"),
+            ("zr=0%15touch+x+%23", b"--zr: A field text cannot hold control characters."),
             ("top=%FF", None),
         ]:
             status, headers, body = self.server.get("/tile/0/0/0.png?" + query)
