@@ -1,8 +1,8 @@
 // potential-serve: the same exact pictures over HTTP, as map tiles and whole
 // pictures, for a browser or a cache in front of many servers.
 
-#include "core/parallel_band_renderer.h"
 #include "serve/http_daemon.h"
+#include "serve/program_renderer.h"
 #include "serve/render_queue.h"
 #include "serve/routes.h"
 #include "serve/serve_settings.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        RenderQueue queue(std::make_unique<ParallelBandRenderer>(settings.renderThreads), settings.queueLength);
+        RenderQueue queue(MakeProgramRenderer(settings.renderThreads), settings.queueLength);
         Routes routes(settings, queue);
         HttpDaemon daemon(settings, routes);
         if (auto error = daemon.Start()) {
