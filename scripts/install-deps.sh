@@ -18,6 +18,11 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Without root or sudo nothing can be installed: one line says what to do.
+root_unreachable() {
+  [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null
+}
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -26,12 +31,21 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  if root_unreachable; then
+    echo "install-deps.sh: cannot install ${missing[*]} without root: run this script as root, or install sudo" >&2
+    exit 1
+  fi
   echo "Installing: ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # A German locale lets the tests prove that numbers never follow LC_NUMERIC.
+# The tests that need it skip without it.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
+  if root_unreachable; then
+    echo "install-deps.sh: cannot make the de_DE.UTF-8 locale without root (its tests skip): run this script as root, or install sudo" >&2
+  else
+    as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
+  fi
 fi

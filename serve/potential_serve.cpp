@@ -2,8 +2,8 @@
 // pictures, for a browser or a cache in front of many servers.
 
 #include "core/number_text.h"
-#include "core/threads/parallel_band_renderer.h"
 #include "serve/http_daemon.h"
+#include "serve/program_renderer.h"
 #include "serve/render_queue.h"
 #include "serve/routes.h"
 #include "serve/serve_settings.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        RenderQueue queue(std::make_unique<ParallelBandRenderer>(settings.renderThreads), settings.queueLength);
+        RenderQueue queue(MakeProgramRenderer(settings.renderThreads), settings.queueLength);
         Routes routes(settings, queue);
         HttpDaemon daemon(settings, routes);
         if (auto error = daemon.Start()) {

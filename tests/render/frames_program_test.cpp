@@ -463,6 +463,9 @@ private:
     std::optional<std::string> m_previous;
 };
 
+// Frames are made one after another and each band by band, so the peak
+// grows with the width (the band buffers) and not with the frames: four
+// times the frames must cost less than half of what twice the width adds.
 TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 {
     // In a sanitizer build, AddressSanitizer would hold every frame's freed
@@ -470,16 +473,29 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
     const ScopedEnvironment noQuarantine(
         "ASAN_OPTIONS", (asanOptions ? std::string(asanOptions) + ":" : std::string()) + "quarantine_size_mb=0");
-    const auto peak = [this](const char* frames) {
-        const ProgramResult result =
-            RunProgram(RenderProgram, {"--size", "20000x32", "--cr", "1e10", "--ci", "0", "--frames", frames,
-                                       "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
+    // Each thread's own malloc arena keeps what was freed in it, so the peak
+    // would count the threads that happened to write a frame, up to some MB
+    // on many cores: one arena for all of them.
+    const ScopedEnvironment oneArena("MALLOC_ARENA_MAX", "1");
+    const auto peak = [this](int width, int frames) {
+        const ProgramResult result = RunProgram(
+            RenderProgram, {"--size", std::to_string(width) + "x32", "--cr", "1e10", "--ci", "0", "--frames",
+                            std::to_string(frames), "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };
-    const long fewFrames = peak("2");
-    const long manyFrames = peak("12");
-    EXPECT_LT(manyFrames - fewFrames, 4 * 1024) << fewFrames << " kB vs " << manyFrames << " kB";
+    constexpr int Width = 20000;
+    constexpr int Frames = 3;
+    const long base = peak(Width, Frames);
+    const long moreFrames = peak(Width, 4 * Frames);
+    const long wider = peak(2 * Width, Frames);
+    const long frameGrowth = moreFrames - base;
+    const long widthGrowth = wider - base;
+    // Twice the width keeps at least one more band of levels (32 rows).
+    constexpr long BandKilobytes = Width * 32 / 1024;
+    EXPECT_GT(widthGrowth, BandKilobytes) << base << " kB, then " << wider << " kB at twice the width";
+    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with four times the frames, "
+                                            << wider << " kB at twice the width";
 }
 
 TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,87 @@ void GiveToOrdinaryUser(const std::string& path)
         ASSERT_EQ(::chown(path.c_str(), NobodyUser, NobodyGroup), 0) << path;
     }
 }
+
+// potential-render where the ordinary user can run it through the given
+// wrappers (programs that run it, such as prlimit and env): the build's own,
+// or, when a folder above the build is closed to others (a home of mode
+// 0700), a copy in a folder of its own that anyone may enter. Each is tried
+// with --version through those very wrappers.
+class OrdinaryUserProgram {
+public:
+    explicit OrdinaryUserProgram(std::vector<std::string> wrappers) : m_wrappers(std::move(wrappers))
+    {
+        if (Answers(RenderProgram))
+            return;
+        std::string pattern = (fs::temp_directory_path() / "potential-program-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            m_whyNot = "cannot make a folder for a copy: " + std::string(std::strerror(errno));
+            return;
+        }
+        m_copies = pattern;
+        const fs::path copy = m_copies / fs::path(RenderProgram).filename();
+        std::error_code error;
+        fs::permissions(m_copies, AnyoneMayRun, error);
+        if (!error)
+            fs::copy_file(RenderProgram, copy, error);
+        if (!error)
+            fs::permissions(copy, AnyoneMayRun, error);
+        if (error) {
+            m_whyNot = "cannot copy " + RenderProgram + " to " + m_copies.string() + ": " + error.message();
+            return;
+        }
+        if (!Answers(copy.string()))
+            m_whyNot = "neither " + RenderProgram + " nor a copy in " + m_copies.string() +
+                       " answers as the ordinary user: " + m_whyNot;
+    }
+    ~OrdinaryUserProgram()
+    {
+        if (!m_copies.empty()) {
+            std::error_code ignored;
+            fs::remove_all(m_copies, ignored);
+        }
+    }
+    OrdinaryUserProgram(const OrdinaryUserProgram&) = delete;
+    OrdinaryUserProgram& operator=(const OrdinaryUserProgram&) = delete;
+
+    // Why no program runs; empty when one does.
+    const std::string& WhyNot() const { return m_whyNot; }
+
+    // The wrappers, the program and its arguments, run as the ordinary user.
+    ProgramResult Run(const std::vector<std::string>& arguments) const
+    {
+        return RunAsOrdinaryUser(Command(m_path, arguments));
+    }
+
+private:
+    std::vector<std::string> Command(const std::string& program, const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> command = m_wrappers;
+        command.push_back(program);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
+    bool Answers(const std::string& program)
+    {
+        const ProgramResult version = RunAsOrdinaryUser(Command(program, {"--version"}));
+        if (version.exitCode == 0 && version.standardOutput.starts_with("potential-render ")) {
+            m_path = program;
+            m_whyNot.clear();
+            return true;
+        }
+        m_whyNot = version.standardError;
+        return false;
+    }
+
+    static constexpr fs::perms AnyoneMayRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec;
+
+    std::vector<std::string> m_wrappers;
+    std::string m_path;
+    fs::path m_copies;
+    std::string m_whyNot;
+};
 
 // A shell line that runs the program in folder with its standard streams
 // redirected as given.
@@ -507,8 +589,11 @@ TEST_F(RenderProgramTest, RefusesAWriteProtectedFile)
     ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
     GiveToOrdinaryUser(m_folder.string());
     GiveToOrdinaryUser(output);
+    const OrdinaryUserProgram program({});
+    if (!program.WhyNot().empty())
+        GTEST_SKIP() << program.WhyNot();
 
-    const ProgramResult refused = RunAsOrdinaryUser({RenderProgram, "--size", "8x8", "-o", output});
+    const ProgramResult refused = program.Run({"--size", "8x8", "-o", output});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardError, "potential-render: cannot write '" + output + "': Permission denied\n");
     EXPECT_EQ(ReadFile(output), "an older picture");
@@ -671,14 +756,14 @@ TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
     std::ofstream(output) << "an older picture";
     GiveToOrdinaryUser(m_folder.string());
     GiveToOrdinaryUser(output);
-    if (RunAsOrdinaryUser({RenderProgram, "--version"}).exitCode != 0)
-        GTEST_SKIP() << "nobody may not run " << RenderProgram << " here";
 
     // RLIMIT_NPROC binds every user but root. The leak check at exit of a
     // sanitizer build needs a thread of its own.
-    const ProgramResult result = RunAsOrdinaryUser({"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env",
-                                                    "ASAN_OPTIONS=detect_leaks=0", RenderProgram, "--size", "8x8",
-                                                    "-o", output});
+    const OrdinaryUserProgram program(
+        {"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    if (!program.WhyNot().empty())
+        GTEST_SKIP() << program.WhyNot();
+    const ProgramResult result = program.Run({"--size", "8x8", "-o", output});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, "potential-render: cannot write '" + output +
                                         "': cannot start the render threads: Resource temporarily unavailable\n");

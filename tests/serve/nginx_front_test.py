@@ -7,14 +7,19 @@ import concurrent.futures
 import http.client
 import os
 import re
+import select
 import signal
 import socket
-import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import child_processes  # noqa: E402
+
 SERVE = os.environ["POTENTIAL_SERVE"]
+SERVE_HELD = os.environ["POTENTIAL_SERVE_HELD"]
 NGINX = os.environ.get("POTENTIAL_NGINX", "/usr/sbin/nginx")
 CONF = os.environ["POTENTIAL_NGINX_CONF"]
 
@@ -48,12 +53,23 @@ def wait_for(port, path):
 
 
 class Backend:
-    def __init__(self, folder, name):
+    def __init__(self, folder, name, held=False):
+        """held: the renderer holds the first picture (held_band_renderer.cpp)
+        until the test closes self.go; self.said tells when it does."""
         self.port = free_port()
         self.log_path = os.path.join(folder, name + ".log")
+        program, environment, descriptors = SERVE, os.environ, ()
+        if held:
+            self.said, said_to_test = os.pipe()
+            go_from_test, self.go = os.pipe()
+            program = SERVE_HELD
+            environment = dict(os.environ, POTENTIAL_SERVE_HOLD=f"{said_to_test},{go_from_test}")
+            descriptors = (said_to_test, go_from_test)
         with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen([SERVE, "--listen", f"127.0.0.1:{self.port}", "--cache-mb", "0"],
-                                            stderr=log)
+            self.process = child_processes.start([program, "--listen", f"127.0.0.1:{self.port}", "--cache-mb", "0"],
+                                                 stderr=log, env=environment, pass_fds=descriptors)
+        for descriptor in descriptors:
+            os.close(descriptor)
         wait_for(self.port, "/healthz")
 
     def tile_requests(self):
@@ -61,17 +77,19 @@ class Backend:
             return len(re.findall(r"^GET /tile/\S+ 200 ", log.read(), re.MULTILINE))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=30)
+        child_processes.stop(self.process)
 
 
-class NginxFrontTest(unittest.TestCase):
+class NginxFront(unittest.TestCase):
+    """nginx with the deployed site in front of two servers, the first one
+    held when FIRST_HELD says so."""
+    FIRST_HELD = False
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         prefix = cls.folder.name
-        cls.backends = [Backend(prefix, "first"), Backend(prefix, "second")]
+        cls.backends = [Backend(prefix, "first", held=cls.FIRST_HELD), Backend(prefix, "second")]
         cls.port = free_port()
         with open(CONF, encoding="utf-8") as deployed:
             conf = deployed.read()
@@ -89,18 +107,22 @@ class NginxFrontTest(unittest.TestCase):
             main.write(f"{user}worker_processes 1;\ndaemon off;\npid {prefix}/nginx.pid;\n"
                        f"error_log {prefix}/error.log;\nevents {{ worker_connections 512; }}\n"
                        f"http {{\n    access_log off;\n{temp_paths}    include {prefix}/potential.conf;\n}}\n")
-        cls.nginx = subprocess.Popen([NGINX, "-p", prefix, "-e", f"{prefix}/error.log",
-                                      "-c", f"{prefix}/nginx.conf"])
+        # Its master stops the workers on SIGTERM; on SIGKILL they would stay.
+        cls.nginx = child_processes.start([NGINX, "-p", prefix, "-e", f"{prefix}/error.log",
+                                           "-c", f"{prefix}/nginx.conf"], death_signal=signal.SIGTERM)
         wait_for(cls.port, "/healthz")
 
     @classmethod
     def tearDownClass(cls):
-        cls.nginx.send_signal(signal.SIGQUIT)
-        cls.nginx.wait(timeout=30)
-        for backend in cls.backends:
-            backend.stop()
-        cls.folder.cleanup()
+        try:
+            child_processes.stop(cls.nginx, signal.SIGQUIT)
+            for backend in cls.backends:
+                backend.stop()
+        finally:
+            cls.folder.cleanup()
 
+
+class NginxFrontTest(NginxFront):
     def test_1_repeated_tile_is_a_byte_identical_cache_hit(self):
         status, headers, first = get(self.port, "/tile/2/1/2.png?maxiter=150")
         self.assertEqual((status, headers["X-Cache-Status"]), (200, "MISS"))
@@ -117,21 +139,32 @@ class NginxFrontTest(unittest.TestCase):
         self.assertGreater(self.backends[0].tile_requests(), 0)
         self.assertGreater(self.backends[1].tile_requests(), 0)
 
+
+class NginxFailoverTest(NginxFront):
+    FIRST_HELD = True
+
     def test_3_a_server_killed_in_mid_run_loses_no_request(self):
-        # Tiles slow enough that the kill finds requests in flight.
         paths = [f"/tile/5/{x}/{y}.png?maxiter=3000&left=-0.8&right=-0.7&top=0.2&bottom=0.1"
                  for x in range(8, 16) for y in range(8, 12)]
-        with concurrent.futures.ThreadPoolExecutor(8) as pool:
-            futures = [pool.submit(get, self.port, path) for path in paths]
-            while sum(future.done() for future in futures) < len(paths) // 4:
-                time.sleep(0.01)
-            self.backends[0].process.send_signal(signal.SIGKILL)
-            results = [future.result() for future in futures]
+        held = self.backends[0]
+        try:
+            with concurrent.futures.ThreadPoolExecutor(8) as pool:
+                futures = [pool.submit(get, self.port, path) for path in paths]
+                try:
+                    # The first server holds a tile, and those behind it
+                    # wait: the kill finds requests in flight.
+                    self.assertTrue(select.select([held.said], [], [], 60)[0], "no tile reached the first server")
+                finally:
+                    held.process.send_signal(signal.SIGKILL)
+                results = [future.result() for future in futures]
+        finally:
+            os.close(held.go)
+            os.close(held.said)
         self.assertEqual([status for status, _, _ in results], [200] * len(paths))
         # nginx did meet the dead server, and sent those requests on.
         with open(os.path.join(self.folder.name, "error.log"), encoding="utf-8", errors="replace") as log:
             errors = log.read()
-        self.assertRegex(errors, r"(prematurely closed|reset by peer|Connection refused).*upstream")
+        self.assertRegex(errors, r"(prematurely closed|reset by peer).*upstream")
         survivor = self.backends[1].port
         for path, (_, _, body) in zip(paths[-4:], results[-4:]):
             self.assertEqual(body, get(survivor, path)[2], path)

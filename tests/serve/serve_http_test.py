@@ -6,8 +6,7 @@ import concurrent.futures
 import http.client
 import json
 import os
-import re
-import signal
+import select
 import socket
 import subprocess
 import sys
@@ -16,7 +15,11 @@ import time
 import unittest
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import child_processes  # noqa: E402
+
 SERVE = os.environ["POTENTIAL_SERVE"]
+SERVE_HELD = os.environ["POTENTIAL_SERVE_HELD"]
 RENDER = os.environ["POTENTIAL_RENDER"]
 CONVERT = os.environ.get("POTENTIAL_CONVERT", "convert")
 
@@ -41,20 +44,24 @@ def render(*arguments):
 
 
 class Server:
-    def __init__(self, *arguments, web=None):
+    def __init__(self, *arguments, web=None, program=SERVE, environment=None, pass_fds=()):
         self.port = free_port()
         self.log = tempfile.TemporaryFile()
-        command = [SERVE, "--listen", f"127.0.0.1:{self.port}", *arguments]
+        command = [program, "--listen", f"127.0.0.1:{self.port}", *arguments]
         if web:
             command += ["--web", web]
-        self.process = subprocess.Popen(command, stderr=self.log)
+        self.process = child_processes.start(command, stderr=self.log, env=dict(os.environ, **(environment or {})),
+                                             pass_fds=pass_fds)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             try:
                 if self.get("/healthz")[0] == 200:
                     return
             except OSError:
+                if self.process.poll() is not None:
+                    break
                 time.sleep(0.05)
+        child_processes.kill(self.process)
         raise RuntimeError("potential-serve did not start")
 
     def get(self, path, method="GET", headers=None):
@@ -67,11 +74,13 @@ class Server:
             connection.close()
 
     def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        code = self.process.wait(timeout=30)
-        self.log.seek(0)
-        log = self.log.read().decode("utf-8", "replace")
-        self.log.close()
+        """Its exit status after SIGTERM, and what it logged."""
+        try:
+            code = child_processes.stop(self.process)
+        finally:
+            self.log.seek(0)
+            log = self.log.read().decode("utf-8", "replace")
+            self.log.close()
         return code, log
 
 
@@ -89,8 +98,13 @@ class ServeTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
-        cls.folder.cleanup()
+        try:
+            code, log = cls.server.stop()
+        finally:
+            cls.folder.cleanup()
+        # The server ends cleanly on SIGTERM; a sanitizer's report at exit fails here.
+        if code != 0:
+            raise AssertionError(f"potential-serve exited with {code}: {log[-2000:]}")
 
     def test_tiles_are_the_matching_part_of_the_whole_picture(self):
         status, headers, tile = self.server.get("/tile/0/0/0.png")
@@ -329,22 +343,50 @@ class ReadyLineTest(unittest.TestCase):
 
 class QueueTest(unittest.TestCase):
     def test_full_queue_answers_503_and_stop_exits_0(self):
-        # Every pixel inside the set at the largest limit: each tile takes
-        # long enough for the others to find the queue full.
-        server = Server("--queue", "1", "--cache-mb", "0")
-        slow = "/tile/0/0/0.png?maxiter=32767&left=-0.1&right=0.1&top=0.1&bottom=-0.1&zr=0&cr=r"
-        with concurrent.futures.ThreadPoolExecutor(8) as pool:
-            results = list(pool.map(lambda n: server.get(slow + f"&zi=0.00{n}"), range(8)))
-        statuses = sorted(status for status, _, _ in results)
-        self.assertIn(503, statuses)
-        self.assertIn(200, statuses)
-        self.assertTrue(all(headers.get("Retry-After") for status, headers, _ in results if status == 503))
-        code, log = server.stop()
+        # The test holds the first tile in the renderer (see
+        # held_band_renderer.cpp): of the tiles asked for meanwhile, one
+        # waits in the queue of one and the others find it full.
+        said, said_to_test = os.pipe()
+        go_from_test, go = os.pipe()
+        server = Server("--queue", "1", "--cache-mb", "0", program=SERVE_HELD,
+                        environment={"POTENTIAL_SERVE_HOLD": f"{said_to_test},{go_from_test}"},
+                        pass_fds=(said_to_test, go_from_test))
+        os.close(said_to_test)
+        os.close(go_from_test)
+        tile = "/tile/0/0/0.png?maxiter=100&zi=0.00{}"
+        try:
+            with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                try:
+                    held = pool.submit(server.get, tile.format(0))
+                    self.assertTrue(select.select([said], [], [], 60)[0], "the first tile never reached the renderer")
+                    self.assertEqual(os.read(said, 1), b"h")
+                    # Three of the server's four threads are free for three
+                    # more tiles; should one wait behind another on a thread,
+                    # the third still finds the queue full.
+                    others = [pool.submit(server.get, tile.format(n)) for n in range(1, 4)]
+                    first = concurrent.futures.wait(others, timeout=60, return_when=concurrent.futures.FIRST_COMPLETED)
+                    self.assertTrue(first.done, "no answer while the queue was full")
+                    self.assertEqual(next(iter(first.done)).result()[0], 503)
+                finally:
+                    # Lets this and every later picture go.
+                    os.close(go)
+                results = [future.result() for future in [held, *others]]
+        finally:
+            os.close(said)
+            code, log = server.stop()
+        statuses = [status for status, _, _ in results]
+        self.assertEqual(statuses[0], 200)
+        self.assertEqual(results[0][2], render("--size", "256x256", "--maxiter", "100", "--zi", "0"))
+        # The tile that waited in the queue is made once the first is done.
+        self.assertEqual(sorted(set(statuses[1:])), [200, 503], statuses)
+        for status, headers, _ in results:
+            if status == 503:
+                self.assertEqual(headers.get("Retry-After"), "1")
         self.assertEqual(code, 0)
         lines = log.splitlines()
-        self.assertTrue(lines)
         for line in lines:
             self.assertRegex(line, r"^(GET|HEAD) /\S* \d{3} \d+ \d+\.\d( cut)?$")
+        self.assertEqual(sum(" 503 " in line for line in lines), statuses.count(503), log)
 
 
 if __name__ == "__main__":

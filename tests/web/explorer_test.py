@@ -22,6 +22,7 @@ import urllib.request
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common import utils as webdriver_utils
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
@@ -29,13 +30,19 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import child_processes  # noqa: E402
+
 PATHS = None  # the parsed command line
 WAIT_SECONDS = 60
 
+# chromedriver talks to the browser over a pipe: over a port it would open
+# the browser's "ws://localhost:..." address, a name lookup that fails
+# without /etc/hosts (a container, a chroot).
 CHROMIUM_FLAGS = [
     "--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--force-color-profile=srgb", "--hide-scrollbars",
+    "--force-color-profile=srgb", "--hide-scrollbars", "--remote-debugging-pipe",
 ]
 
 
@@ -58,6 +65,26 @@ def chosen_intensity(base_url, **texts):
         return json.load(answer)["intensity"]
 
 
+class LoopbackService(Service):
+    """chromedriver reached at 127.0.0.1, stopped on every way out. Selenium
+    asks for "localhost", a name lookup that without /etc/hosts (a container,
+    a chroot) waits on DNS instead of connecting."""
+
+    def __init__(self, path):
+        super().__init__(path, popen_kw=child_processes.popen_options())
+
+    @property
+    def service_url(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def is_connectable(self):
+        return webdriver_utils.is_connectable(self.port, "127.0.0.1")
+
+    def start(self):
+        super().start()
+        child_processes.watch(self.process)
+
+
 def as_grey(image):
     """The grey levels of a screenshot; fails when a pixel is not grey."""
     red, green, blue = image.convert("RGB").split()
@@ -78,7 +105,7 @@ class Explorer:
         options.add_argument(f"--user-data-dir={self.profile}")
         options.add_argument(f"--force-device-scale-factor={scale}")
         options.add_argument(f"--window-size={window}")
-        self.driver = webdriver.Chrome(service=Service(PATHS.chromedriver), options=options)
+        self.driver = webdriver.Chrome(service=LoopbackService(PATHS.chromedriver), options=options)
         if downloads:
             self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                         {"behavior": "allow", "downloadPath": downloads})
@@ -161,8 +188,8 @@ class Explorer:
 def start_server():
     """potential-serve on a free loopback port, answering; returns it and its address."""
     port = free_port()
-    server = subprocess.Popen([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = child_processes.start([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     base_url = f"http://127.0.0.1:{port}/"
     deadline = time.monotonic() + WAIT_SECONDS
     while True:
@@ -172,7 +199,7 @@ def start_server():
                     return server, base_url
         except OSError:
             if server.poll() is not None or time.monotonic() > deadline:
-                server.kill()
+                child_processes.kill(server)
                 raise
             time.sleep(0.1)
 
@@ -195,8 +222,7 @@ def take_screenshot(path):
         finally:
             page.close()
     finally:
-        server.terminate()
-        server.wait(timeout=WAIT_SECONDS)
+        child_processes.stop(server, timeout=WAIT_SECONDS)
 
 
 class ExplorerTest(unittest.TestCase):
@@ -207,9 +233,9 @@ class ExplorerTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         # The server ends cleanly on SIGTERM; a sanitizer's report at exit fails here.
-        cls.server.terminate()
-        if cls.server.wait(timeout=WAIT_SECONDS) != 0:
-            raise AssertionError(f"potential-serve exited with {cls.server.returncode}")
+        code = child_processes.stop(cls.server, timeout=WAIT_SECONDS)
+        if code != 0:
+            raise AssertionError(f"potential-serve exited with {code}")
 
     def browser(self, scale=1, downloads=None):
         explorer = Explorer(self.base_url, scale, downloads)

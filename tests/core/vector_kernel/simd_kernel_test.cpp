@@ -369,72 +369,88 @@ TEST(SimdKernel, ShadesCountersAroundTheLastFiniteDivisorLikeScalar)
 
 // Orbits that come back to a state bit for bit are cut short; the pictures
 // must not change. Views inside the set, across its boundary and on Julia and
-// mixed slices, at limits around the steps where the kernel looks for repeats.
-TEST(SimdKernel, EqualsScalarWhereOrbitsCycle)
+// mixed slices, each a case of its own (the slow ones take seconds under the
+// sanitizers), at limits around the steps where the kernel looks for repeats.
+struct CycleCase {
+    const char* name;
+    std::function<void(ParameterSet&)> edit;
+};
+
+class SimdKernelWhereOrbitsCycle : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(SimdKernelWhereOrbitsCycle, EqualsScalar)
 {
-    const std::vector<std::function<void(ParameterSet&)>> slices = {
-        [](ParameterSet& p) { SetPlane(p, -0.1, 0.1, -0.1, 0.1); },
-        [](ParameterSet& p) { SetPlane(p, -1.1, -0.9, -0.1, 0.1); },
-        [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); },
-        [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); },
-        [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); },
+    std::vector<View> views;
+    for (const std::uint32_t limit : {4u, 5u, 127u, 129u, 130u, 257u, 300u, 1000u, 1025u, 4097u, 32767u}) {
+        views.push_back(MakeView(std::string(GetParam().name) + ", limit " + std::to_string(limit), 19, 17,
+                                 [&](ParameterSet& p) {
+                                     GetParam().edit(p);
+                                     p.m_maxIter = limit;
+                                 }));
+    }
+    ExpectFastEqualsScalar(views);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SimdKernelWhereOrbitsCycle,
+    testing::Values(
+        CycleCase{"AroundZero", [](ParameterSet& p) { SetPlane(p, -0.1, 0.1, -0.1, 0.1); }},
+        CycleCase{"PeriodTwoDisc", [](ParameterSet& p) { SetPlane(p, -1.1, -0.9, -0.1, 0.1); }},
+        CycleCase{"SeahorseValley", [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); }},
+        CycleCase{"PeriodThreeBulb", [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); }},
+        CycleCase{"RealAxisNearMinusTwo", [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); }},
         // Periods 5 to 32, and longer ones near the cusp: skipped in the
         // vectors rather than looked for lane by lane.
-        [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); },
-        [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); },
+        CycleCase{"PeriodsFiveToThirtyTwo", [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); }},
+        CycleCase{"LongPeriodsNearTheCusp", [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); }},
         // Most pixels leave within a few steps and the rest settle on a
         // period of 5, so groups hand on their last pixels early, between
         // two of their looks.
-        [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-0.5", "0.56");
-            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-        },
-        [](ParameterSet&) {},
+        CycleCase{"JuliaSettlingOnPeriodFive",
+                  [](ParameterSet& p) {
+                      SetSources(p, "r", "i", "-0.5", "0.56");
+                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                  }},
+        CycleCase{"DefaultView", [](ParameterSet&) {}},
         // Orbits that settle ever more slowly towards the edges of the main
         // cardioid and of the 2-cycle disc, caught in traps where those can
         // be proven, run out where not; in radius 2, which leaves the traps
         // around the 2-cycle the least room. So high an intensity settles no
         // level early, and every orbit runs to the limit or its trap.
-        [](ParameterSet& p) {
-            SetPlane(p, 0.24, 0.26, -0.01, 0.01);
-            p.m_intensity = 1e300;
-        },
-        [](ParameterSet& p) {
-            SetPlane(p, -0.76, -0.74, -0.01, 0.01);
-            p.m_intensity = 1e300;
-        },
-        [](ParameterSet& p) {
-            SetPlane(p, -1.26, -1.24, -0.01, 0.01);
-            p.m_radius = 2.0;
-            p.m_intensity = 1e300;
-        },
-        [](ParameterSet& p) {
-            SetPlane(p, -0.2, 0.0, 0.6, 0.7);
-            p.m_intensity = 1e30;
-        },
-        [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-0.12", "0.75");
-            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-        },
-        [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-1", "0");
-            SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-        },
-        [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); },
-        [](ParameterSet& p) { SetSources(p, "0.25", "I", "R", "-0.4"); },
-    };
-    std::vector<View> views;
-    for (const std::uint32_t limit : {4u, 5u, 127u, 129u, 130u, 257u, 300u, 1000u, 1025u, 4097u, 32767u}) {
-        for (std::size_t i = 0; i < slices.size(); ++i) {
-            views.push_back(MakeView("slice " + std::to_string(i) + ", limit " + std::to_string(limit), 19, 17,
-                                     [&](ParameterSet& p) {
-                                         slices[i](p);
-                                         p.m_maxIter = limit;
-                                     }));
-        }
-    }
-    ExpectFastEqualsScalar(views);
-}
+        CycleCase{"CardioidEdgeAtTheCusp",
+                  [](ParameterSet& p) {
+                      SetPlane(p, 0.24, 0.26, -0.01, 0.01);
+                      p.m_intensity = 1e300;
+                  }},
+        CycleCase{"WhereCardioidMeetsTheTwoCycleDisc",
+                  [](ParameterSet& p) {
+                      SetPlane(p, -0.76, -0.74, -0.01, 0.01);
+                      p.m_intensity = 1e300;
+                  }},
+        CycleCase{"TwoCycleDiscEdgeInRadiusTwo",
+                  [](ParameterSet& p) {
+                      SetPlane(p, -1.26, -1.24, -0.01, 0.01);
+                      p.m_radius = 2.0;
+                      p.m_intensity = 1e300;
+                  }},
+        CycleCase{"PeriodThreeBulbEdge",
+                  [](ParameterSet& p) {
+                      SetPlane(p, -0.2, 0.0, 0.6, 0.7);
+                      p.m_intensity = 1e30;
+                  }},
+        CycleCase{"JuliaRabbit",
+                  [](ParameterSet& p) {
+                      SetSources(p, "r", "i", "-0.12", "0.75");
+                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                  }},
+        CycleCase{"JuliaBasilica",
+                  [](ParameterSet& p) {
+                      SetSources(p, "r", "i", "-1", "0");
+                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                  }},
+        CycleCase{"RealStartImaginaryConstant", [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); }},
+        CycleCase{"FixedAndPixelSourcesMixed", [](ParameterSet& p) { SetSources(p, "0.25", "I", "R", "-0.4"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A one-pixel canvas sits exactly on (Left, Bottom), so c is known exactly.
 TEST(SimdKernel, CountsTheIterationsTheScalarLoopPerforms)
