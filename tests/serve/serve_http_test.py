@@ -6,7 +6,9 @@ import concurrent.futures
 import http.client
 import json
 import os
+import re
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -311,7 +313,8 @@ class ReadyLineTest(unittest.TestCase):
                 # having no line to read it from.
                 port = free_port() if quiet else 0
                 command = [SERVE, "--listen", f"127.0.0.1:{port}", *(["-q"] if quiet else [])]
-                with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+                process = child_processes.start(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                with process:
                     try:
                         if not quiet:
                             line = process.stdout.readline().decode()
