@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick parallel openbox x11-utils
-  libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev
+  libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev libmpfr-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev
   libmicrohttpd-dev nginx wrk libjs-leaflet
