@@ -1,5 +1,7 @@
 #include "core/potential_kernel.h"
 
+#include "core/elementary/correctly_rounded.h"
+
 #include <cmath>
 
 namespace potential {
@@ -22,7 +24,7 @@ double PotentialFromOrbit(double x2, double m, std::int32_t n)
 {
     if (std::fabs(x2) < RealPartGuard)
         return 0.0;
-    return std::log10(m) * 0.5 / PowerOfTwoDivisor(n);
+    return CorrectlyRoundedLog10(m) * 0.5 / PowerOfTwoDivisor(n);
 }
 
 double ComputePotential(double zr, double zi, double cr, double ci,

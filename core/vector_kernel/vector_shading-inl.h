@@ -8,8 +8,9 @@
 // exponential: where the counter and the exponent of m bound P intensity far
 // enough from the edges of levels 0 and 255, the level follows from the
 // bounds alone (LevelBounds says why that is exact). For the rest, the
-// vector logarithm and exponential are
-// within a few units in the last place, and so are the scalar ones; carried
+// vector logarithm and exponential are within a few units in the last place,
+// and the scalar ones are correctly rounded (within half a unit, so the same
+// allowance covers them with room to spare); carried
 // through P * intensity and exp, the two values of v = 255 exp(-P intensity)
 // differ by less than (|t| + 2) 2^-47 of v, t = -P intensity. A lane is
 // trusted where v (1 - d) and v (1 + d), with d = (|t| + 2) 2^-40, truncate to
