@@ -65,15 +65,15 @@ inline constexpr std::array<DoubleDouble, ExpTableSize> ExpTable = [] {
 // ln 2 / 64.
 inline constexpr DoubleDouble ExpReductionStep = {Ln2.hi / ExpTableSize, Ln2.lo / ExpTableSize};
 
-// log: the significand m in [1, 2) falls in one of 128 cells by its first
-// seven fraction bits. Cell i takes a reciprocal r near 1 / (1 + (i + 1/2) /
-// 128), so that m r - 1 is at most 2^-8 (2^-7 in cell 0, whose r is 1). From
-// cell 53 on (m above about sqrt 2) the logarithm is taken of m / 2 against
-// 2 r, which keeps log(m / 2) small where x is just below a power of two; the
-// last cell's 2 r is 1.
-inline constexpr int LogTableBits = 7;
+// log: the significand m in [1, 2) falls in one of 1024 cells by its first
+// ten fraction bits. Cell i takes a reciprocal r near 1 / (1 + (i + 1/2) /
+// 1024), so that m r - 1 is at most 2^-11 (2^-10 in cell 0, whose r is 1).
+// From the cell of sqrt 2 on, the logarithm is taken of m / 2 against 2 r,
+// which keeps log(m / 2) small where x is just below a power of two; the last
+// cell's 2 r is 1.
+inline constexpr int LogTableBits = 10;
 inline constexpr int LogTableSize = 1 << LogTableBits;
-inline constexpr int LogFirstHalvedCell = 53;
+inline constexpr int LogFirstHalvedCell = 424;
 
 struct LogCell {
     double reciprocal; // r, or 2 r from LogFirstHalvedCell on

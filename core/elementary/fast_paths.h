@@ -17,15 +17,16 @@ namespace potential::elementary {
 //
 // x = 2^e m, m in [1, 2) (subnormals scaled by 2^54 first). With r and -log r
 // from m's cell (elementary_tables.h), z = m r - 1 is exact as a
-// double-double (TwoProduct, then Sterbenz's lemma for m r - 1), |z| <= 2^-7,
-// and log x = e log 2 - log r + log(1 + z). log(1 + z) is z - z^2/2 + z^3/3 in
-// double-double plus the terms z^4 .. z^11 in double: the first omitted term
-// is below 2^-80 |z|; the double terms are below 2^-30 |z| and carry about
-// six roundings, 2^-73.7 |z| in all; the double-double operations and the
-// table add less than 2^-98. Outside cells 0 and 127 (and outside e = 0)
-// |log x| is at least twice |z|, so relatively to log x the error stays below
-// 2^-73.4. LogBound takes 2^-72.
-inline constexpr double LogBound = 0x1p-72;
+// double-double (TwoProduct, then Sterbenz's lemma for m r - 1), |z| <=
+// 2^-10, and log x = e log 2 - log r + log(1 + z). log(1 + z) is z - z^2/2
+// in double-double (z^2 exact by TwoProduct but for the terms of zl, below
+// 2^-105 z^2) plus z^3/3 - z^4/4 + ... + z^8/8 in double: the first omitted
+// term is below 2^-83 |z|; the double terms are below 2^-21.5 |z| and carry
+// five roundings or so, 2^-72.6 |z|; gathering them adds 2^-74 |z|. The
+// double-double operations and the table add less than 2^-98. Outside cells
+// 0 and 1023 (and outside e = 0) |log x| is at least |z| / 0.51, so relatively
+// to log x the error stays below 2^-72.1. LogBound takes 2^-71.
+inline constexpr double LogBound = 0x1p-71;
 
 inline DoubleDouble LogApproximation(double x)
 {
@@ -44,14 +45,14 @@ inline DoubleDouble LogApproximation(double x)
     const LogCell& entry = LogTable[static_cast<std::size_t>(cell)];
     const DoubleDouble product = TwoProduct(m, entry.reciprocal);
     const DoubleDouble z = TwoSum(product.hi - 1.0, product.lo);
-    const DoubleDouble z2 = Multiply(z, z);
-    const DoubleDouble z3 = Multiply(z2, z);
     const double zh = z.hi;
+    const DoubleDouble square = TwoProduct(zh, zh);
+    const double halfSquareLow = 0.5 * square.lo + zh * z.lo;
     const double tail =
-        (z2.hi * z2.hi) *
-        (-0.25 + zh * (0.2 + zh * (-1.0 / 6 + zh * (1.0 / 7 + zh * (-0.125 + zh * (1.0 / 9 + zh * (-0.1 + zh / 11)))))));
-    const DoubleDouble log1p =
-        Add(z, Add(DoubleDouble{-0.5 * z2.hi, -0.5 * z2.lo}, Add(Multiply(z3, OneThird), tail)));
+        (square.hi * zh) *
+        (1.0 / 3 + zh * (-0.25 + zh * (0.2 + zh * (-1.0 / 6 + zh * (1.0 / 7 + zh * -0.125)))));
+    const DoubleDouble head = TwoSum(zh, -0.5 * square.hi);
+    const DoubleDouble log1p = FastTwoSum(head.hi, head.lo + ((z.lo - halfSquareLow) + tail));
     const DoubleDouble sum = Add(entry.minusLog, log1p);
     if (e == 0)
         return sum;

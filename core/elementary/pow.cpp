@@ -80,9 +80,10 @@ double CorrectlyRoundedPow(double x, double y)
     if (z.hi < UnderflowExponent)
         return sign * 0.0;
     // z is within |z| (LogBound + 2^-101) of y log x, which moves exp by as
-    // much relatively, beside the exponential's own ExpBound.
+    // much relatively (2^-70 allows for that and the product of the two
+    // errors), beside the exponential's own ExpBound.
     const ScaledDoubleDouble e = ExpApproximation(z);
-    const double bound = ExpBound + std::fabs(z.hi) * 0x1p-71;
+    const double bound = ExpBound + std::fabs(z.hi) * 0x1p-70;
     double out;
     if (RoundWithin(e.value.hi, e.value.lo, bound, e.scale, out))
         return sign * out;
