@@ -12,20 +12,30 @@
 
 namespace potential::elementary {
 
+// 1 / (2 k + 1) for the series below, each by one division.
+inline constexpr int SeriesTerms = 40;
+inline constexpr std::array<DoubleDouble, SeriesTerms> OddReciprocals = [] {
+    std::array<DoubleDouble, SeriesTerms> table{};
+    for (int k = 0; k < SeriesTerms; ++k)
+        table[static_cast<std::size_t>(k)] = Divide({1.0, 0.0}, {2.0 * k + 1.0, 0.0});
+    return table;
+}();
+
 // log(a) = 2 atanh(s), s = (a - 1) / (a + 1), for a in [0.5, 2.5]: the series
-// in s^2 (at most 0.18) stops once a term is below 2^-112 of the first.
+// in s^2 (at most 0.18) stops once a term is below 2^-112 of the first
+// (within the 40 terms for every such a).
 constexpr DoubleDouble LogSeries(DoubleDouble a)
 {
     const DoubleDouble s = Divide(Add(a, -1.0), Add(a, 1.0));
     const DoubleDouble s2 = Multiply(s, s);
     DoubleDouble power = s;
     DoubleDouble sum = s;
-    for (int k = 3; k < 200; k += 2) {
+    const double first = s.hi < 0 ? -s.hi : s.hi;
+    for (std::size_t k = 1; k < OddReciprocals.size(); ++k) {
         power = Multiply(power, s2);
-        const DoubleDouble term = Divide(power, DoubleDouble{static_cast<double>(k), 0.0});
+        const DoubleDouble term = Multiply(power, OddReciprocals[k]);
         sum = Add(sum, term);
         const double size = term.hi < 0 ? -term.hi : term.hi;
-        const double first = s.hi < 0 ? -s.hi : s.hi;
         if (size < first * 0x1p-112)
             break;
     }
