@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev libmpfr-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev
+  lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32
   libmicrohttpd-dev nginx wrk libjs-leaflet
   chromium chromium-driver python3-selenium python3-pil
 )
