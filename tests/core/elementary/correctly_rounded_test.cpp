@@ -224,20 +224,51 @@ TEST(CorrectlyRounded, PowSpecialAndExactCasesFollowAnnexF)
     EXPECT_TRUE(std::isnan(CorrectlyRoundedPow(-8.0, 1.0 / 3)));
 }
 
+// Whether f(x) lies within 2^-90 of a midpoint between two doubles,
+// relatively (f(x) normal).
+bool NearMidpoint(UnaryFunction f, double x)
+{
+    MpfrNumber exact(200), grid(54), distance(200);
+    mpfr_set_d(distance.get(), x, MPFR_RNDN);
+    f(exact.get(), distance.get(), MPFR_RNDN);
+    mpfr_set(grid.get(), exact.get(), MPFR_RNDN); // nearest double or midpoint
+    MpfrNumber asDouble(53);
+    if (mpfr_set(asDouble.get(), grid.get(), MPFR_RNDN) == 0)
+        return false; // nearest to a double, not to a midpoint
+    mpfr_sub(distance.get(), exact.get(), grid.get(), MPFR_RNDN);
+    mpfr_div(distance.get(), distance.get(), exact.get(), MPFR_RNDN);
+    mpfr_abs(distance.get(), distance.get(), MPFR_RNDN);
+    return mpfr_cmp_d(distance.get(), 0x1p-90) < 0;
+}
+
+// The lists hold arguments hard for every rounding direction: those whose
+// results lie near a double are easy to round to nearest, and the fast path
+// rounds them; those near a midpoint must be settled by the accurate path.
 TEST(CorrectlyRounded, HardestKnownArguments)
 {
     Disagreements d;
+    int nearMidpoints = 0;
+    const auto check = [&](const UnaryCase& f, std::uint64_t AccuratePathCounts::*counter, double x) {
+        const std::uint64_t before = AccuratePathCalls().*counter;
+        CheckUnary(f, x, d);
+        if (NearMidpoint(f.oracle, x)) {
+            ++nearMidpoints;
+            EXPECT_EQ(AccuratePathCalls().*counter - before, 1u) << f.name << "(" << Hex(x) << ")";
+        }
+    };
     for (const double x : HardExpArguments) {
-        CheckUnary(UnaryFunctions[0], x, d);
-        CheckUnary(UnaryFunctions[0], -x, d);
+        check(UnaryFunctions[0], &AccuratePathCounts::exp, x);
+        check(UnaryFunctions[0], &AccuratePathCounts::exp, -x);
     }
     for (const double x : HardLogArguments) {
-        CheckUnary(UnaryFunctions[1], x, d);
-        CheckUnary(UnaryFunctions[2], x, d);
+        check(UnaryFunctions[1], &AccuratePathCounts::log, x);
+        check(UnaryFunctions[2], &AccuratePathCounts::log10, x);
     }
     for (const auto& [x, y] : HardPowArguments)
         CheckPow(x, y, d);
     EXPECT_EQ(d.Failures(), 0u) << d.Checked() << " checked";
+    EXPECT_GT(nearMidpoints, 20) << "the lists should hold cases hard to round to nearest";
+    std::printf("%d of the hardest arguments lie within 2^-90 of a midpoint\n", nearMidpoints);
 }
 
 // The accurate path alone, on arguments the fast path would mostly decide.
