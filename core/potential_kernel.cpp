@@ -1,6 +1,8 @@
 #include "core/potential_kernel.h"
 #include "core/escape_loop.h"
 
+#include "core/elementary/correctly_rounded.h"
+
 #include <cmath>
 
 namespace potential {
@@ -23,7 +25,7 @@ double PotentialFromOrbit(double x2, double m, std::int32_t n)
 {
     if (std::fabs(x2) < RealPartGuard)
         return 0.0;
-    return std::log10(m) * 0.5 / PowerOfTwoDivisor(n);
+    return CorrectlyRoundedLog10(m) * 0.5 / PowerOfTwoDivisor(n);
 }
 
 double ComputePotential(double zr, double zi, double cr, double ci,

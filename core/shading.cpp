@@ -1,5 +1,7 @@
 #include "core/shading.h"
 
+#include "core/elementary/correctly_rounded.h"
+
 #include <cmath>
 #include <limits>
 
@@ -19,7 +21,7 @@ std::int64_t TruncateToInt64(double v)
 
 std::uint8_t ShadeGray(double potential, double intensity)
 {
-    const double v = std::exp(-potential * intensity) * WhiteLevel;
+    const double v = CorrectlyRoundedExp(-potential * intensity) * WhiteLevel;
     return static_cast<std::uint8_t>(static_cast<std::uint64_t>(TruncateToInt64(v)) & 0xFFu);
 }
 

@@ -1,5 +1,6 @@
 #include "render/frame_interpolation.h"
 
+#include "core/elementary/correctly_rounded.h"
 #include "core/source.h"
 #include "core/number_text.h"
 #include "fields/data_exchange.h"
@@ -140,9 +141,9 @@ double GeometricStep(double start, double end, double t)
 {
     const double ratio = end / start;
     if (std::isnormal(ratio))
-        return start * std::pow(ratio, t);
+        return start * CorrectlyRoundedPow(ratio, t);
     // Ends further apart than the double range: their logarithms are not.
-    return std::copysign(std::exp(LinearStep(std::log(std::fabs(start)), std::log(std::fabs(end)), t)), start);
+    return std::copysign(CorrectlyRoundedExp(LinearStep(CorrectlyRoundedLog(std::fabs(start)), CorrectlyRoundedLog(std::fabs(end)), t)), start);
 }
 
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)
@@ -153,7 +154,7 @@ std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)
 double IntensityStep(double start, double end, double t)
 {
     if (start > 0.0 && end > 0.0)
-        return std::exp(LinearStep(std::log(start), std::log(end), t));
+        return CorrectlyRoundedExp(LinearStep(CorrectlyRoundedLog(start), CorrectlyRoundedLog(end), t));
     return LinearStep(start, end, t);
 }
 

@@ -7,9 +7,10 @@ packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick parallel openbox x11-utils
-  libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev
+  libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev libmpfr-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
+  lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32
   libmicrohttpd-dev nginx wrk libjs-leaflet nodejs zsh
   chromium chromium-driver python3-selenium python3-pil
 )

@@ -8,16 +8,26 @@
 // exponential: where the counter and the exponent of m bound P intensity far
 // enough from the edges of levels 0 and 255, the level follows from the
 // bounds alone (LevelBounds says why that is exact). For the rest, the
-// vector logarithm and exponential are
-// within a few units in the last place, and so are the scalar ones; carried
+// vector logarithm and exponential are within a few units in the last place,
+// and the scalar ones are correctly rounded (within half a unit, so the same
+// allowance covers them with room to spare); carried
 // through P * intensity and exp, the two values of v = 255 exp(-P intensity)
 // differ by less than (|t| + 2) 2^-47 of v, t = -P intensity. A lane is
 // trusted where v (1 - d) and v (1 + d), with d = (|t| + 2) 2^-40, truncate to
 // the same integer, which is then the scalar one too. Every other case runs
-// through the scalar functions: the real-part guard, m not finite, |P| near
-// the subnormals (where the scaling by 2^-n would round), |t| below 2^-40
-// (where exp is 1 or one unit below it, and v sits on 255), |t| above 700,
-// and v too large for an exact truncation.
+// through the scalar functions: the real-part guard, m not finite, |P| or
+// |t| near the subnormals (where the scaling by 2^-n would round), |t| within
+// 2^-40 of 2^-54 relatively, |t| above 700, and v too large for an exact
+// truncation.
+//
+// For |t| below 2^-40 the level follows from t alone, since the vector t is
+// within 2^-45 of the scalar one, relatively. For t > 0, exp(t) rounds to 1
+// or a little above, and 255 exp(t) to [255, 256): level 255. For t < 0,
+// exp(t) rounds to 1 where |t| < 2^-54 (then exp(t) > 1 - 2^-54, nearer to 1
+// than to 1 - 2^-53): v = 255, level 255. Where |t| > 2^-54 (1 + 2^-46),
+// exp(t) < 1 - 2^-54 rounds to 1 - k 2^-53, k >= 1 (at least 1 - 2^-39), and
+// 255 times it lies at least 255 2^-53 below 255, nearer to the double 255 -
+// 2^-45 than to 255: level 254.
 
 #if defined(POTENTIAL_CORE_VECTOR_SHADING_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef POTENTIAL_CORE_VECTOR_SHADING_INL_H_
@@ -148,6 +158,8 @@ public:
         const auto largest = hs::Set(d, MaxDouble);
         const auto smallestPotential = hs::Set(d, 0x1p-1000);
         const auto smallestExponent = hs::Set(d, 0x1p-40);
+        const auto tinyAbove = hs::Set(d, 0x1p-54 * (1.0 + 0x1p-40));
+        const auto tinyBelow = hs::Set(d, 0x1p-54 * (1.0 - 0x1p-40));
         const auto largestExponent = hs::Set(d, 700.0);
         const auto exactLimit = hs::Set(d, 0x1p52);
         const auto intensity = hs::Set(d, m_intensity);
@@ -161,14 +173,22 @@ public:
             ok = hs::And(ok, hs::Ge(hs::Abs(potential), smallestPotential));
             auto t = hs::Neg(hs::Mul(potential, intensity));
             const auto size = hs::Abs(t);
+            // |t| below 2^-40: the level follows from t's sign and its side of
+            // 2^-54 (see the comment at the top).
+            const auto negative = hs::Lt(t, hs::Zero(d));
+            const auto aboveHalfUnit = hs::Gt(size, tinyAbove);
+            const auto tiny = hs::And(
+                hs::And(ok, hs::And(hs::Ge(size, smallestPotential), hs::Lt(size, smallestExponent))),
+                hs::Or(hs::Not(negative), hs::Or(aboveHalfUnit, hs::Lt(size, tinyBelow))));
+            const auto tinyLevel = hs::IfThenElse(hs::And(negative, aboveHalfUnit), hs::Set(d, 254.0), hs::Set(d, 255.0));
             ok = hs::And(ok, hs::And(hs::Ge(size, smallestExponent), hs::Le(size, largestExponent)));
             t = hs::IfThenElse(ok, t, hs::Zero(d));
             const auto v = hs::Mul(hs::Exp(d, t), hs::Set(d, 255.0));
             const auto margin = hs::Mul(hs::Add(size, hs::Set(d, 2.0)), smallestExponent);
             const auto low = hs::Floor(hs::Mul(v, hs::Sub(one, margin)));
             const auto high = hs::Floor(hs::Mul(v, hs::Add(one, margin)));
-            ok = hs::And(ok, hs::And(hs::Eq(low, high), hs::Lt(v, exactLimit)));
-            hs::Store(low, d, truncated + i);
+            ok = hs::Or(tiny, hs::And(ok, hs::And(hs::Eq(low, high), hs::Lt(v, exactLimit))));
+            hs::Store(hs::IfThenElse(tiny, tinyLevel, low), d, truncated + i);
             std::uint8_t bits[8] = {};
             hs::StoreMaskBits(d, ok, bits);
             trusted |= std::uint64_t{bits[0]} << i;

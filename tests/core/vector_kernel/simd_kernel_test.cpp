@@ -219,6 +219,18 @@ TEST(SimdKernel, EqualsScalarOnTableOfViews)
         }),
         MakeView("plane of one point", 17, 9, [](ParameterSet& p) { SetPlane(p, -0.75, -0.75, 0.1, 0.1); }),
         MakeView("negative intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = -3.5; }),
+        // Orbits of every length up to 1000, so exponents -P intensity of
+        // every size from 2^-61 to 2^-40 on both sides of 2^-54, whose levels
+        // the vector shading takes from the size and sign alone.
+        MakeView("Julia set, exponents below 2^-40", 64, 64, [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-0.8", "0.156");
+            p.m_maxIter = 1000;
+        }),
+        MakeView("Julia set, exponents below 2^-40, negative intensity", 64, 64, [](ParameterSet& p) {
+            SetSources(p, "r", "i", "-0.8", "0.156");
+            p.m_maxIter = 1000;
+            p.m_intensity = -200.0;
+        }),
         MakeView("zero intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = 0.0; }),
         MakeView("largest limit, all escaping", 40, 30, [](ParameterSet& p) {
             SetPlane(p, 3.0, 5.0, -1.0, 1.0);
