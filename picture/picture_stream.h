@@ -13,8 +13,9 @@ namespace potential::picture {
 // every band to the PNG while the next ones are computed: row 0 (the Bottom
 // edge) first, so the file's rows are the canvas's rows. Memory is three
 // bands. Reports the rows written after every band, one report at a time, on
-// whichever of the renderer's threads wrote the band; stops at the first
-// write failure and returns false.
+// whichever of the renderer's threads wrote the band; the threads with
+// nothing else to do take the PNG's waiting pieces (HelpOnce) meanwhile.
+// Stops at the first write failure and returns false.
 bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSink& png,
                    const std::function<void(long long rowsDone)>& rowsDone);
 

@@ -2,6 +2,7 @@
 // pictures, for a browser or a cache in front of many servers.
 
 #include "core/threads/parallel_band_renderer.h"
+#include "core/threads/usable_processors.h"
 #include "serve/http_daemon.h"
 #include "serve/render_queue.h"
 #include "serve/routes.h"
@@ -76,7 +77,14 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        RenderQueue queue(std::make_unique<ParallelBandRenderer>(settings.renderThreads), settings.queueLength);
+        // A one-thread renderer for each core makes tiles side by side; a
+        // streamed picture's bands are split over every core.
+        const int tileThreads = settings.renderThreads > 0 ? settings.renderThreads : UsableProcessorCount();
+        std::vector<std::unique_ptr<BandRenderer>> tileRenderers;
+        for (int i = 0; i < tileThreads; ++i)
+            tileRenderers.push_back(std::make_unique<ParallelBandRenderer>(1));
+        RenderQueue queue(std::move(tileRenderers), std::make_unique<ParallelBandRenderer>(settings.renderThreads),
+                          settings.queueLength);
         Routes routes(settings, queue);
         HttpDaemon daemon(settings, routes);
         if (auto error = daemon.Start()) {
