@@ -217,8 +217,9 @@ class ServeTest(unittest.TestCase):
 class QueueTest(unittest.TestCase):
     def test_full_queue_answers_503_and_stop_exits_0(self):
         # Every pixel inside the set at the largest limit: each tile takes
-        # long enough for the others to find the queue full.
-        server = Server("--queue", "1", "--cache-mb", "0")
+        # long enough for the others to find the queue full. Two threads
+        # render a tile each, one more waits, and the rest are refused.
+        server = Server("--queue", "1", "--threads", "2", "--cache-mb", "0")
         slow = "/tile/0/0/0.png?maxiter=32767&left=-0.1&right=0.1&top=0.1&bottom=-0.1&zr=0&cr=r"
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
             results = list(pool.map(lambda n: server.get(slow + f"&zi=0.00{n}"), range(8)))
