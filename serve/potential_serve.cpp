@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,11 @@ using namespace potential::serve;
 constexpr int ExitServed = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// Connection threads where none are asked for: two a render thread (one
+// waiting for its tile, one answering from the cache), four at the least,
+// and no more than --http-threads allows.
+constexpr int MinimumHttpThreads = 4;
+constexpr int MostHttpThreads = 256;
 
 void Say(std::FILE* stream, const std::string& text)
 {
@@ -64,7 +70,12 @@ int main(int argc, char** argv)
     case ServeAction::Serve:
         break;
     }
-    const ServeSettings& settings = commandLine.settings;
+    ServeSettings settings = commandLine.settings;
+    // A connection's thread waits while its tile renders: with fewer of
+    // them than render threads, render threads would stand idle.
+    const int renderThreads = settings.renderThreads > 0 ? settings.renderThreads : UsableProcessorCount();
+    if (settings.httpThreads == 0)
+        settings.httpThreads = std::min(std::max(MinimumHttpThreads, 2 * renderThreads), MostHttpThreads);
 
     // SIGTERM and SIGINT are taken by sigwait below; a client that goes
     // away must not end the program through SIGPIPE. Threads started from
@@ -79,9 +90,8 @@ int main(int argc, char** argv)
     try {
         // A one-thread renderer for each core makes tiles side by side; a
         // streamed picture's bands are split over every core.
-        const int tileThreads = settings.renderThreads > 0 ? settings.renderThreads : UsableProcessorCount();
         std::vector<std::unique_ptr<BandRenderer>> tileRenderers;
-        for (int i = 0; i < tileThreads; ++i)
+        for (int i = 0; i < renderThreads; ++i)
             tileRenderers.push_back(std::make_unique<ParallelBandRenderer>(1));
         RenderQueue queue(std::move(tileRenderers), std::make_unique<ParallelBandRenderer>(settings.renderThreads),
                           settings.queueLength);
