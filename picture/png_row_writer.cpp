@@ -147,6 +147,10 @@ CompressorPool& Compressors()
 
 // The pieces' buffers, kept from picture to picture for the same reason:
 // every thread's allocator would otherwise keep its own for each frame.
+// Enough for the pieces in flight on a large machine.
+constexpr std::size_t MostKeptBuffers = 128;
+constexpr std::size_t LargestKeptBuffer = 2 * PieceBytes;
+
 class BufferPool {
 public:
     std::vector<std::uint8_t> Take()
@@ -159,11 +163,16 @@ public:
         return buffer;
     }
 
+    // Keeps the buffer unless enough are kept already, or it has grown for
+    // rows wider than a piece.
     void Keep(std::vector<std::uint8_t>&& buffer)
     {
+        if (buffer.capacity() > LargestKeptBuffer)
+            return;
         buffer.clear();
         const std::lock_guard lock(m_mutex);
-        m_idle.push_back(std::move(buffer));
+        if (m_idle.size() < MostKeptBuffers)
+            m_idle.push_back(std::move(buffer));
     }
 
 private:
