@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How the programs scale with the cores. Each picture of the whole-program
 # table (whole_program_cases.txt) is run by potential-render held to 1, 2,
-# 4, ... N cores with taskset (N: every core this shell may use), best of
-# RUNS (3) wall times, with its speed-up against one core and, on N cores,
+# 4, ... N cores with taskset (N: every core this shell may use; each run
+# on other cores of the machine), best of RUNS (3) wall times, with its speed-up against one core and, on N cores,
 # its processor time and the share of it each stage took (sampled by perf,
 # where it runs). Then potential-serve's cold tiles of levels 0-8 under wrk
 # (32 connections, no cache), the server held to K = 1, 2, 4, ... N - 2
@@ -34,15 +34,24 @@ counts() {
     echo "$top"
 }
 mask() { echo "0-$(($1 - 1))"; }
+# k cores starting at a different one for each run, so that a core another
+# program keeps busy slows one run of a row, not every run of it.
+turning_mask() {
+    local k=$1 run=$2 first list i
+    first=$(((run * 5) % cores))
+    list=
+    for i in $(seq 0 $((k - 1))); do list="$list${list:+,}$(((first + i) % cores))"; done
+    echo "$list"
+}
 
-# Wall seconds of one run on the first $1 cores; the processor seconds
-# (user + system) go to $work/cpu.
+# Wall seconds of one run on $1 cores (taskset's list); the processor
+# seconds (user + system) go to $work/cpu.
 timed() {
-    local k=$1
+    local list=$1
     shift
     local start end
     start=$(date +%s%N)
-    /usr/bin/time -f '%U %S' -o "$work/time" taskset -c "$(mask "$k")" "$@" -q -o "$work/picture.png"
+    /usr/bin/time -f '%U %S' -o "$work/time" taskset -c "$list" "$@" -q -o "$work/picture.png"
     end=$(date +%s%N)
     awk '{ print $1 + $2 }' "$work/time" >"$work/cpu"
     awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
@@ -85,13 +94,13 @@ grep -v '^#' "$here/whole_program_cases.txt" | grep -e "${CASES:-.}" | while rea
         for run in $(seq "$runs"); do
             # shellcheck disable=SC2086 # the options are words
             if [ -n "$other" ] && [ $((run % 2)) -eq 0 ]; then
-                timed "$k" "$other/tools/potential-render" $options >>"$work/b"
+                timed "$(turning_mask "$k" "$run")" "$other/tools/potential-render" $options >>"$work/b"
             fi
             # shellcheck disable=SC2086
-            timed "$k" "$build/tools/potential-render" $options >>"$work/a"
+            timed "$(turning_mask "$k" "$run")" "$build/tools/potential-render" $options >>"$work/a"
             # shellcheck disable=SC2086
             if [ -n "$other" ] && [ $((run % 2)) -eq 1 ]; then
-                timed "$k" "$other/tools/potential-render" $options >>"$work/b"
+                timed "$(turning_mask "$k" "$run")" "$other/tools/potential-render" $options >>"$work/b"
             fi
         done
         a=$(best <"$work/a")
@@ -105,7 +114,7 @@ grep -v '^#' "$here/whole_program_cases.txt" | grep -e "${CASES:-.}" | while rea
         echo "$line"
     done
     # shellcheck disable=SC2086
-    timed "$cores" "$build/tools/potential-render" $options >/dev/null
+    timed "$(mask "$cores")" "$build/tools/potential-render" $options >/dev/null
     # shellcheck disable=SC2086
     echo "    on $cores cores: $(cat "$work/cpu") s of processor time; $(stages "$cores" "$build/tools/potential-render" $options)"
 done
