@@ -23,20 +23,10 @@ runs=${RUNS:-5}
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT INT TERM
 
-# name, then the options; the names are those docs/speed.md quotes. The first
-# four are the pictures (a) to (d) of the speed table in docs/speed.md.
+# name, then the options, one case a line: the pictures (a) to (d) of the
+# speed table in docs/speed.md first. The scaling run reads the same list.
 cases() {
-    cat <<'EOF'
-default_8000x8000_limit96 --size 8000x8000
-default_4096x4096_limit32767 --size 4096x4096 --maxiter 32767
-julia_2048x2048_limit1000 --size 2048x2048 --maxiter 1000 --zr r --zi i --cr -0.8 --ci 0.156 --left -1.6 --right 1.6 --bottom -1.6 --top 1.6
-boundary_zoom_4096x4096_limit32767 --size 4096x4096 --maxiter 32767 --intensity 1e15 --left -0.744143887037151 --right -0.743143887037151 --bottom 0.131325904205330 --top 0.132325904205330
-inside_1024x1024_limit32767 --size 1024x1024 --maxiter 32767 --left -0.1 --right 0.1 --bottom -0.1 --top 0.1
-default_1024x1024_limit4 --size 1024x1024 --maxiter 4
-default_2000x2000_limit4 --size 2000x2000 --maxiter 4
-default_64x64_limit96 --size 64x64
-julia_1024x1024_limit1000 --size 1024x1024 --maxiter 1000 --zr r --zi i --cr -0.8 --ci 0.156 --left -1.6 --right 1.6 --bottom -1.6 --top 1.6
-EOF
+    grep -v '^#' "$(dirname "$0")/whole_program_cases.txt"
 }
 
 # Seconds one run takes, to the microsecond.

@@ -20,6 +20,8 @@ public:
         return m_next.WriteRow(row);
     }
     bool Finish() override { return m_next.Finish(); }
+    void ShareWork() override { m_next.ShareWork(); }
+    bool HelpOnce() override { return m_next.HelpOnce(); }
 
     const LevelHistogram& Histogram() const { return m_histogram; }
 

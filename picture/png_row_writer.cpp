@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -34,6 +36,11 @@ constexpr std::uint8_t SubFilter = 1;
 // megabyte is 32 rows of an 8000-pixel picture, and costs its size well
 // under 1 %.
 constexpr std::size_t PieceBytes = 256 * 1024;
+
+// Pieces handed on and not yet taken by a thread, beyond which the rows'
+// thread compresses them itself: memory stays a few megabytes however fast
+// the rows come.
+constexpr std::size_t MostWaitingPieces = 8;
 
 // A picture whose filtered rows make one piece no larger than this is
 // compressed by zlib with a window and tables sized to it: libdeflate sets
@@ -95,6 +102,90 @@ std::size_t DeflateSmall(const std::uint8_t* in, std::size_t size, std::uint8_t*
     return result == Z_STREAM_END ? written : 0;
 }
 
+// libdeflate's compressors, kept from picture to picture: one is made for
+// each thread that compresses at the same time as others, once, so that a
+// sequence of frames does not make (and the allocator keep) new ones for
+// every frame on every thread.
+class CompressorPool {
+public:
+    ~CompressorPool()
+    {
+        for (libdeflate_compressor* compressor : m_idle)
+            libdeflate_free_compressor(compressor);
+    }
+
+    // An idle compressor, or a new one; null where none can be made.
+    libdeflate_compressor* Take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                libdeflate_compressor* compressor = m_idle.back();
+                m_idle.pop_back();
+                return compressor;
+            }
+        }
+        return libdeflate_alloc_compressor(CompressionLevel);
+    }
+
+    void Return(libdeflate_compressor* compressor)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_idle.push_back(compressor);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<libdeflate_compressor*> m_idle;
+};
+
+CompressorPool& Compressors()
+{
+    static CompressorPool pool;
+    return pool;
+}
+
+// The pieces' buffers, kept from picture to picture for the same reason:
+// every thread's allocator would otherwise keep its own for each frame.
+// Enough for the pieces in flight on a large machine.
+constexpr std::size_t MostKeptBuffers = 128;
+constexpr std::size_t LargestKeptBuffer = 2 * PieceBytes;
+
+class BufferPool {
+public:
+    std::vector<std::uint8_t> Take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return {};
+        std::vector<std::uint8_t> buffer = std::move(m_idle.back());
+        m_idle.pop_back();
+        return buffer;
+    }
+
+    // Keeps the buffer unless enough are kept already, or it has grown for
+    // rows wider than a piece.
+    void Keep(std::vector<std::uint8_t>&& buffer)
+    {
+        if (buffer.capacity() > LargestKeptBuffer)
+            return;
+        buffer.clear();
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.size() < MostKeptBuffers)
+            m_idle.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<std::uint8_t>> m_idle;
+};
+
+BufferPool& Buffers()
+{
+    static BufferPool pool;
+    return pool;
+}
+
 void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -129,7 +220,6 @@ PngRowWriter::~PngRowWriter()
 {
     if (m_png)
         png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
-    libdeflate_free_compressor(m_compressor);
 }
 
 bool PngRowWriter::Start(int width, int height, PngPixelFormat format)
@@ -153,95 +243,224 @@ bool PngRowWriter::StartIndexed(int width, int height, const Palette& palette)
 
 bool PngRowWriter::WriteRow(const std::uint8_t* row)
 {
-    if (Failed())
+    if (Failed()) {
+        RethrowError();
         return false;
+    }
     if (m_rowsLeft <= 0) {
         Fail("more rows than the picture has");
         return false;
     }
     const std::size_t filteredRowBytes = m_rowBytes + 1;
-    if (!m_filtered.empty() && m_filtered.size() + filteredRowBytes > PieceBytes && !CompressPiece(false))
+    if (!m_filtered.empty() && m_filtered.size() + filteredRowBytes > PieceBytes && !SubmitPiece(false))
         return false;
     const std::size_t start = m_filtered.size();
     m_filtered.resize(start + filteredRowBytes);
     m_filtered[start] = SubFilter;
     SubFilterRow(row, m_rowBytes, m_pixelBytes, m_filtered.data() + start + 1);
     --m_rowsLeft;
-    return true;
+    return m_rowsLeft > 0 || SubmitPiece(true);
 }
 
 bool PngRowWriter::Finish()
 {
-    if (Failed())
+    if (Failed()) {
+        RethrowError();
         return false;
-    if (m_rowsLeft != 0 || m_filtered.empty()) {
+    }
+    if (m_rowsLeft != 0 || !m_lastHandedOn) {
         Fail("fewer rows than the picture has");
         return false;
     }
-    if (!CompressPiece(true) || !WriteChunk("IEND", nullptr, 0))
+    while (HelpOnce()) {
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_pieceWritten.wait(lock, [this] { return Failed() || (m_pieces.empty() && !m_writing); });
+    }
+    m_lastHandedOn = false;
+    if (Failed()) {
+        RethrowError();
+        return false;
+    }
+    if (!WriteChunk("IEND", nullptr, 0))
         return false;
     FlushBuffer();
     return !Failed();
 }
 
-bool PngRowWriter::CompressPiece(bool last)
+std::size_t PngRowWriter::WaitingPieces()
 {
-    const bool small = last && !m_streamStarted && m_filtered.size() <= SmallPictureBytes;
-    if (!small && !m_compressor) {
-        m_compressor = libdeflate_alloc_compressor(CompressionLevel);
-        if (!m_compressor) {
-            Fail("libdeflate could not be set up");
-            return false;
-        }
-    }
-    const std::size_t bound = small ? compressBound(static_cast<uLong>(m_filtered.size()))
-                                    : libdeflate_deflate_compress_bound(m_compressor, m_filtered.size());
-    const std::size_t start = m_streamStarted ? 0 : sizeof ZlibHeader;
-    // Room for the header, the piece, the byte the stored block's header
-    // may add, and its lengths or the checksum.
-    m_compressed.resize(start + bound + 1 + sizeof EmptyStoredBlockLengths);
-    std::copy_n(ZlibHeader, start, m_compressed.begin());
+    const std::lock_guard lock(m_mutex);
+    return m_pieces.size() - m_piecesTaken;
+}
+
+bool PngRowWriter::SubmitPiece(bool last)
+{
+    Piece piece;
+    piece.filtered = std::move(m_filtered);
+    piece.first = !m_streamStarted;
+    piece.last = last;
     m_streamStarted = true;
-    std::uint8_t* const piece = m_compressed.data() + start;
-    const std::size_t size =
-        small ? DeflateSmall(m_filtered.data(), m_filtered.size(), piece, bound)
-              : libdeflate_deflate_compress(m_compressor, m_filtered.data(), m_filtered.size(), piece, bound);
-    if (size == 0) {
-        Fail("libdeflate could not compress the image data");
+    m_lastHandedOn = last;
+    piece.compressed = Buffers().Take();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pieces.push_back(std::move(piece));
+    }
+    if (!last)
+        m_filtered = Buffers().Take();
+    if (!last)
+        m_filtered.reserve(PieceBytes + m_rowBytes + 1);
+    // Where other threads help but all are busy computing, the rows' thread
+    // compresses too: the pieces waiting stay few.
+    const std::size_t mayWait = m_shareWork ? MostWaitingPieces : last ? 1 : 0;
+    while (WaitingPieces() > mayWait && HelpOnce()) {
+    }
+    return !Failed();
+}
+
+bool PngRowWriter::HelpOnce()
+{
+    std::unique_lock lock(m_mutex);
+    if (Failed() || m_piecesTaken == m_pieces.size())
+        return false;
+    // The deque keeps the piece where it is while others are added and the
+    // ones before it written.
+    Piece& piece = m_pieces[m_piecesTaken++];
+    lock.unlock();
+    const char* failure = nullptr;
+    try {
+        failure = CompressPiece(piece);
+    } catch (...) {
+        // Out of memory: thrown on the rows' side, once the threads stop.
+        lock.lock();
+        m_error = std::current_exception();
+        lock.unlock();
+        MarkFailed();
+    }
+    lock.lock();
+    if (failure || Failed()) {
+        lock.unlock();
+        if (failure)
+            Fail(failure);
         return false;
     }
-    m_checksum = libdeflate_adler32(m_checksum, m_filtered.data(), m_filtered.size());
-    m_filtered.clear();
+    piece.done = true;
+    WriteReadyPieces(lock);
+    return true;
+}
+
+const char* PngRowWriter::CompressPiece(Piece& piece)
+{
+    const std::vector<std::uint8_t>& filtered = piece.filtered;
+    const bool small = piece.first && piece.last && filtered.size() <= SmallPictureBytes;
+    libdeflate_compressor* const compressor = small ? nullptr : Compressors().Take();
+    if (!small && !compressor)
+        return "libdeflate could not be set up";
+    // Back to the pool on every way out.
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> held(
+        compressor, [](libdeflate_compressor* taken) {
+            if (taken)
+                Compressors().Return(taken);
+        });
+    const std::size_t bound = small ? compressBound(static_cast<uLong>(filtered.size()))
+                                    : libdeflate_deflate_compress_bound(compressor, filtered.size());
+    const std::size_t start = piece.first ? sizeof ZlibHeader : 0;
+    std::vector<std::uint8_t>& compressed = piece.compressed;
+    // Room for the header, the piece, the byte the stored block's header
+    // may add, and its lengths or the checksum.
+    compressed.resize(start + bound + 1 + sizeof EmptyStoredBlockLengths);
+    std::copy_n(ZlibHeader, start, compressed.begin());
+    std::uint8_t* const out = compressed.data() + start;
+    const std::size_t size =
+        small ? DeflateSmall(filtered.data(), filtered.size(), out, bound)
+              : libdeflate_deflate_compress(compressor, filtered.data(), filtered.size(), out, bound);
+    if (size == 0)
+        return "libdeflate could not compress the image data";
+    piece.checksum = libdeflate_adler32(1, filtered.data(), filtered.size());
     std::size_t pieceBytes = size;
-    if (!last) {
+    if (!piece.last) {
         // libdeflate marks its last block final, and a stream has one final
         // block, at its end: the mark comes off, and the empty stored block
         // follows the piece's last code.
-        const std::optional<DeflateLayout> layout = ScanDeflateBlocks({piece, size});
-        if (!layout || layout->endBit > std::uint64_t{size} * 8) {
-            Fail("the compressed image data could not be joined");
-            return false;
-        }
-        piece[layout->lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (layout->lastBlockBit % 8)));
+        const std::optional<DeflateLayout> layout = ScanDeflateBlocks({out, size});
+        if (!layout || layout->endBit > std::uint64_t{size} * 8)
+            return "the compressed image data could not be joined";
+        out[layout->lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (layout->lastBlockBit % 8)));
         const std::uint64_t end = layout->endBit;
         const auto endByte = static_cast<std::size_t>(end / 8);
         if (end % 8 != 0)
-            piece[endByte] &= static_cast<std::uint8_t>((1u << (end % 8)) - 1u);
+            out[endByte] &= static_cast<std::uint8_t>((1u << (end % 8)) - 1u);
         const auto headerEnd = static_cast<std::size_t>((end + EmptyStoredBlockHeaderBits + 7) / 8);
-        std::fill(piece + (end % 8 != 0 ? endByte + 1 : endByte), piece + headerEnd, std::uint8_t{0});
-        std::copy_n(EmptyStoredBlockLengths, sizeof EmptyStoredBlockLengths, piece + headerEnd);
+        std::fill(out + (end % 8 != 0 ? endByte + 1 : endByte), out + headerEnd, std::uint8_t{0});
+        std::copy_n(EmptyStoredBlockLengths, sizeof EmptyStoredBlockLengths, out + headerEnd);
         pieceBytes = headerEnd + sizeof EmptyStoredBlockLengths;
     }
-    m_compressed.resize(start + pieceBytes);
-    if (last)
-        AppendBigEndian(m_compressed, m_checksum);
-    return WriteChunk("IDAT", m_compressed.data(), m_compressed.size());
+    compressed.resize(start + pieceBytes);
+    return nullptr;
+}
+
+void PngRowWriter::WriteReadyPieces(std::unique_lock<std::mutex>& lock)
+{
+    if (m_writing)
+        return; // the writing thread finds this piece when it looks again
+    m_writing = true;
+    while (!Failed() && !m_pieces.empty() && m_pieces.front().done) {
+        Piece piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        --m_piecesTaken;
+        lock.unlock();
+        WritePiece(piece);
+        Buffers().Keep(std::move(piece.filtered));
+        Buffers().Keep(std::move(piece.compressed));
+        lock.lock();
+    }
+    m_writing = false;
+    m_pieceWritten.notify_all();
+}
+
+bool PngRowWriter::WritePiece(Piece& piece)
+{
+    // The stream's checksum is the pieces' joined, as if taken in one go.
+    const auto length = static_cast<z_off_t>(piece.filtered.size());
+    m_checksum = piece.first ? piece.checksum
+                             : static_cast<std::uint32_t>(adler32_combine(m_checksum, piece.checksum, length));
+    if (piece.last)
+        AppendBigEndian(piece.compressed, m_checksum);
+    return WriteChunk("IDAT", piece.compressed.data(), piece.compressed.size());
 }
 
 void PngRowWriter::Fail(const char* message)
 {
-    m_pngFailed = true;
-    std::strncpy(m_pngMessage.data(), message, m_pngMessage.size() - 1);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_pngFailed)
+            std::strncpy(m_pngMessage.data(), message, m_pngMessage.size() - 1);
+        m_pngFailed = true;
+        m_failed.store(true, std::memory_order_release);
+    }
+    m_pieceWritten.notify_all();
+}
+
+void PngRowWriter::MarkFailed()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_failed.store(true, std::memory_order_release);
+    }
+    m_pieceWritten.notify_all();
+}
+
+void PngRowWriter::RethrowError()
+{
+    std::exception_ptr error;
+    {
+        const std::lock_guard lock(m_mutex);
+        error = std::exchange(m_error, nullptr);
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 std::string PngRowWriter::Error() const
@@ -266,6 +485,7 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
     png_write_info(m_png, m_info);
     m_rowBytes = static_cast<std::size_t>(width) * m_pixelBytes;
     m_rowsLeft = height;
+    m_filtered = Buffers().Take();
     m_filtered.reserve(PieceBytes + m_rowBytes + 1);
     return true;
 }
@@ -280,8 +500,11 @@ bool PngRowWriter::WriteChunk(const char* name, const std::uint8_t* data, std::s
 
 void PngRowWriter::FlushBuffer()
 {
-    if (m_writeErrno == 0)
+    if (m_writeErrno == 0) {
         m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
+        if (m_writeErrno != 0)
+            MarkFailed();
+    }
     m_buffer.clear();
 }
 
@@ -308,9 +531,7 @@ void PngRowWriter::FlushData(png_structp png)
 
 void PngRowWriter::OnError(png_structp png, png_const_charp message)
 {
-    auto* self = static_cast<PngRowWriter*>(png_get_error_ptr(png));
-    self->m_pngFailed = true;
-    std::strncpy(self->m_pngMessage.data(), message ? message : "libpng error", self->m_pngMessage.size() - 1);
+    static_cast<PngRowWriter*>(png_get_error_ptr(png))->Fail(message ? message : "libpng error");
     png_longjmp(png, 1);
 }
 

@@ -76,14 +76,21 @@ std::string EncodePng(std::span<const std::uint8_t> levels, int width, int heigh
     return std::move(*bytes);
 }
 
-std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline,
+std::optional<std::string> TilePng(RenderQueue& queue, const std::string& key, const PixelPipeline& pipeline,
                                    std::vector<picture::PngText> texts)
 {
-    std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
-                                     static_cast<std::size_t>(pipeline.plane.height));
-    if (!queue.TryRun([&](BandRenderer& renderer) { RenderPicture(renderer, pipeline, levels); }))
-        return std::nullopt;
-    return EncodePng(levels, pipeline.plane.width, pipeline.plane.height, std::move(texts));
+    return queue.InFlight().Share(key, [&]() -> std::optional<std::string> {
+        std::optional<std::string> bytes;
+        // Rendered and encoded on the queue's thread, while other threads
+        // make other tiles.
+        const bool ran = queue.TryRun([&](BandRenderer& renderer) {
+            std::vector<std::uint8_t> levels(static_cast<std::size_t>(pipeline.plane.width) *
+                                             static_cast<std::size_t>(pipeline.plane.height));
+            RenderPicture(renderer, pipeline, levels);
+            bytes = EncodePng(levels, pipeline.plane.width, pipeline.plane.height, std::move(texts));
+        });
+        return ran ? std::move(bytes) : std::nullopt;
+    });
 }
 
 int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts,

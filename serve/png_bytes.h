@@ -16,9 +16,10 @@ namespace potential::serve {
 // the picture library's writer, into memory.
 std::string EncodePng(std::span<const std::uint8_t> levels, int width, int height, std::vector<picture::PngText> texts);
 
-// A window rendered in one queue job and encoded through the picture
-// library's PNG writer into memory; nothing when the queue is full.
-std::optional<std::string> TilePng(RenderQueue& queue, const PixelPipeline& pipeline,
+// A window rendered and encoded in one queue job, through the picture
+// library's PNG writer into memory; nothing when the queue is full. A
+// request whose key is already being made waits for that one's answer.
+std::optional<std::string> TilePng(RenderQueue& queue, const std::string& key, const PixelPipeline& pipeline,
                                    std::vector<picture::PngText> texts);
 
 // Starts streaming a window as a PNG into a pipe, band by band as the queue

@@ -2,6 +2,7 @@
 // pictures, for a browser or a cache in front of many servers.
 
 #include "core/number_text.h"
+#include "core/threads/usable_processors.h"
 #include "serve/http_daemon.h"
 #include "serve/program_renderer.h"
 #include "serve/render_queue.h"
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,11 @@ using namespace potential::serve;
 constexpr int ExitServed = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// Connection threads where none are asked for: two a render thread (one
+// waiting for its tile, one answering from the cache), four at the least,
+// and no more than --http-threads allows.
+constexpr int MinimumHttpThreads = 4;
+constexpr int MostHttpThreads = 256;
 
 void Say(std::FILE* stream, const std::string& text)
 {
@@ -64,7 +71,12 @@ int main(int argc, char** argv)
     case ServeAction::Serve:
         break;
     }
-    const ServeSettings& settings = commandLine.settings;
+    ServeSettings settings = commandLine.settings;
+    // A connection's thread waits while its tile renders: with fewer of
+    // them than render threads, render threads would stand idle.
+    const int renderThreads = settings.renderThreads > 0 ? settings.renderThreads : UsableProcessorCount();
+    if (settings.httpThreads == 0)
+        settings.httpThreads = std::min(std::max(MinimumHttpThreads, 2 * renderThreads), MostHttpThreads);
 
     // SIGTERM and SIGINT are taken by sigwait below; a client that goes
     // away must not end the program through SIGPIPE. Threads started from
@@ -77,7 +89,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        RenderQueue queue(MakeProgramRenderer(settings.renderThreads), settings.queueLength);
+        ProgramRenderers renderers = MakeProgramRenderers(renderThreads, settings.renderThreads);
+        RenderQueue queue(std::move(renderers.tiles), std::move(renderers.picture), settings.queueLength);
         Routes routes(settings, queue);
         HttpDaemon daemon(settings, routes);
         if (auto error = daemon.Start()) {

@@ -4,9 +4,13 @@
 
 namespace potential::serve {
 
-std::unique_ptr<BandRenderer> MakeProgramRenderer(int threadCount)
+ProgramRenderers MakeProgramRenderers(int tileThreads, int pictureThreads)
 {
-    return std::make_unique<ParallelBandRenderer>(threadCount);
+    ProgramRenderers renderers;
+    for (int i = 0; i < tileThreads; ++i)
+        renderers.tiles.push_back(std::make_unique<ParallelBandRenderer>(1));
+    renderers.picture = std::make_unique<ParallelBandRenderer>(pictureThreads);
+    return renderers;
 }
 
 } // namespace potential::serve

@@ -2,19 +2,49 @@
 
 namespace potential::serve {
 
+RenderQueue::RenderQueue(std::vector<std::unique_ptr<BandRenderer>> tileRenderers,
+                         std::unique_ptr<BandRenderer> pictureRenderer, int tileQueueLength)
+    : m_renderers(std::move(tileRenderers)), m_pictureRenderer(std::move(pictureRenderer)),
+      m_tileQueueLength(tileQueueLength)
+{
+    try {
+        for (const std::unique_ptr<BandRenderer>& renderer : m_renderers)
+            m_threads.emplace_back([this, &renderer] { Loop(*renderer); });
+    } catch (...) {
+        // The threads already running must be joined, or destroying them
+        // would end the program.
+        StopThreads();
+        throw;
+    }
+}
+
 RenderQueue::RenderQueue(std::unique_ptr<BandRenderer> renderer, int tileQueueLength)
-    : m_renderer(std::move(renderer)), m_tileQueueLength(tileQueueLength), m_thread([this] { Loop(); })
+    : RenderQueue(
+          [&] {
+              std::vector<std::unique_ptr<BandRenderer>> renderers;
+              renderers.push_back(std::move(renderer));
+              return renderers;
+          }(),
+          nullptr, tileQueueLength)
 {
 }
 
 RenderQueue::~RenderQueue()
 {
+    StopThreads();
+}
+
+void RenderQueue::StopThreads()
+{
     {
         std::lock_guard lock(m_mutex);
         m_quitting = true;
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 std::future<void> RenderQueue::Push(Job job, bool tile)
@@ -43,6 +73,12 @@ bool RenderQueue::TryRun(Job job)
 
 void RenderQueue::Run(Job job)
 {
+    if (m_pictureRenderer) {
+        // The picture renderer's pool is driven by one thread at a time.
+        const std::lock_guard lock(m_pictureMutex);
+        job(*m_pictureRenderer);
+        return;
+    }
     std::future<void> done;
     {
         std::lock_guard lock(m_mutex);
@@ -57,7 +93,7 @@ int RenderQueue::WaitingTiles()
     return m_waitingTiles;
 }
 
-void RenderQueue::Loop()
+void RenderQueue::Loop(BandRenderer& renderer)
 {
     for (;;) {
         Entry entry;
@@ -72,7 +108,7 @@ void RenderQueue::Loop()
                 --m_waitingTiles;
         }
         try {
-            entry.job(*m_renderer);
+            entry.job(renderer);
             entry.done.set_value();
         } catch (...) {
             entry.done.set_exception(std::current_exception());

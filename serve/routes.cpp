@@ -178,7 +178,7 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     if (!bytes) {
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, pipeline,
+        auto png = TilePng(m_queue, key, pipeline,
                            picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
         if (!png)
             return QueueFull();

@@ -33,7 +33,8 @@ struct IntSetting {
 
 const IntSetting IntSettings[] = {
     {"--threads", "render threads (0: one per core)", 0, 256, &ServeSettings::renderThreads},
-    {"--http-threads", "threads that serve connections", 1, 256, &ServeSettings::httpThreads},
+    {"--http-threads", "threads that serve connections (0: two per render thread)", 0, 256,
+     &ServeSettings::httpThreads},
     {"--queue", "tiles waiting to render before 503", 1, 100000, &ServeSettings::queueLength},
     {"--picture-streams", "whole pictures at once before 503", 1, 1024, &ServeSettings::pictureStreams},
     {"--max-connections", "open connections", 1, 100000, &ServeSettings::connectionLimit},

@@ -15,7 +15,7 @@ struct ServeSettings {
     std::string address = "127.0.0.1"; // loopback unless told otherwise
     std::uint16_t port = 8080;
     int renderThreads = 0;               // 0: one per core
-    int httpThreads = 4;                 // connections are spread over these
+    int httpThreads = 0;                 // connections are spread over these; 0: two per render thread
     int queueLength = 64;                // tiles waiting to render; 503 beyond
     int pictureStreams = 2;              // whole pictures streaming at once; 503 beyond
     std::int64_t maxPixels = 16'777'216; // largest picture served (4096 x 4096)

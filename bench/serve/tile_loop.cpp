@@ -1,19 +1,24 @@
 // The rate at which the core renders and encodes a list of tiles in a plain
-// loop, without HTTP: the yardstick for potential-serve's cold tiles.
+// loop, without HTTP: the yardstick for potential-serve's cold tiles. As in
+// the server, each thread (one per processor the loop may run on) renders
+// and encodes whole tiles with a one-thread renderer of its own.
 // Usage: serve_tile_loop PATHS_FILE [SECONDS]; each line a /tile/Z/X/Y.png
 // path, with or without a query.
 
 #include "core/threads/band_loop.h"
 #include "core/threads/parallel_band_renderer.h"
+#include "core/threads/usable_processors.h"
 #include "serve/png_bytes.h"
 #include "serve/tile_address.h"
 #include "serve/view_request.h"
 #include "picture/picture_texts.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace potential;
@@ -59,22 +64,30 @@ int main(int argc, char** argv)
         }
         tiles.emplace_back(*address, *view.value);
     }
-    ParallelBandRenderer renderer;
-    std::vector<std::uint8_t> levels(TileSide * TileSide);
-    std::size_t done = 0;
-    std::size_t bytes = 0;
+    const int threadCount = UsableProcessorCount();
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> bytes = 0;
     const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0;
-    while (elapsed < seconds) {
-        const auto& [address, view] = tiles[done % tiles.size()];
-        const PictureWindow window = address.Window();
-        RenderPicture(renderer, MakePixelPipeline(view.parameters, view.sources, window), levels);
-        const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.texts, window));
-        bytes += EncodePng(levels, TileSide, TileSide, texts).size();
-        ++done;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&] {
+            ParallelBandRenderer renderer(1);
+            std::vector<std::uint8_t> levels(TileSide * TileSide);
+            while (elapsed() < seconds) {
+                const auto& [address, view] = tiles[next++ % tiles.size()];
+                const PictureWindow window = address.Window();
+                RenderPicture(renderer, MakePixelPipeline(view.parameters, view.sources, window), levels);
+                const auto texts = picture::PictureTexts(picture::PictureOfWindow(view.texts, window));
+                bytes += EncodePng(levels, TileSide, TileSide, texts).size();
+            }
+        });
     }
-    std::printf("%zu tiles in %.2f s: %.1f tiles/s, %.1f kB a tile, %d threads\n", done, elapsed, done / elapsed,
-                bytes / 1024.0 / done, renderer.ThreadCount());
+    for (std::thread& thread : threads)
+        thread.join();
+    const double took = elapsed();
+    const std::size_t done = next.load();
+    std::printf("%zu tiles in %.2f s: %.1f tiles/s, %.1f kB a tile, %d threads\n", done, took, done / took,
+                bytes.load() / 1024.0 / static_cast<double>(done), threadCount);
     return 0;
 }

@@ -26,7 +26,8 @@ std::span<std::uint8_t> StreamBuffer(std::span<const std::span<std::uint8_t>> bu
 }
 
 bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
-                               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+                               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
+                               const BandSideWork& sideWork)
 {
     const int width = pipeline.plane.width;
     const int height = pipeline.plane.height;
@@ -37,6 +38,8 @@ bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
         RenderBand(pipeline, band.firstRow, band.rowCount, levels);
         if (!handOn(band, levels))
             return false;
+        while (sideWork && sideWork()) {
+        }
     }
     return true;
 }

@@ -19,6 +19,11 @@ struct Band {
 // Takes a whole band's levels, row after row; false stops the stream.
 using BandHandOn = std::function<bool(const Band& band, std::span<const std::uint8_t> levels)>;
 
+// Does one share of the work the hand-ons left behind (compressing a piece
+// of a picture), on whichever thread is free; false when none is waiting.
+// Must be safe to call from several threads at once and must not throw.
+using BandSideWork = std::function<bool()>;
+
 // Where a stream keeps a band's levels: the buffers in turn, band by band,
 // each cut to the band's rows of width pixels.
 std::span<std::uint8_t> StreamBuffer(std::span<const std::span<std::uint8_t>> buffers, const Band& band, int width);
@@ -43,9 +48,15 @@ public:
     // and stay there until its hand-on returns. A hand-on may run on any of
     // the renderer's threads. Stops after a hand-on that returns false and
     // returns whether every band was handed on; an exception from a hand-on
-    // is thrown here once every thread has stopped.
+    // is thrown here once every thread has stopped. Threads with nothing to
+    // hand on take the side work, if any, before computing further bands.
+    // Whether StreamBands runs the side work on other threads while bands
+    // are handed on; here it runs after each hand-on, on the same thread.
+    virtual bool SharesSideWork() const { return false; }
+
     virtual bool StreamBands(const PixelPipeline& pipeline, int bandRows,
-                             std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn);
+                             std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
+                             const BandSideWork& sideWork = {});
 };
 
 // The plain per-pixel loop: the reference every faster path is held to.

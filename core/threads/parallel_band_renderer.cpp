@@ -72,10 +72,11 @@ struct StreamSlot {
 class BandStream {
 public:
     BandStream(const PixelPipeline& pipeline, BandKernel kernel, int threadCount, int bandRows,
-               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
+               const BandSideWork& sideWork)
         : m_pipeline(pipeline), m_kernel(kernel), m_threadCount(threadCount), m_bandRows(bandRows),
           m_bandCount(static_cast<int>((std::int64_t{pipeline.plane.height} + bandRows - 1) / bandRows)),
-          m_buffers(buffers), m_handOn(handOn), m_slots(buffers.size())
+          m_buffers(buffers), m_handOn(handOn), m_sideWork(sideWork), m_slots(buffers.size())
     {
     }
 
@@ -122,14 +123,33 @@ private:
     void Work()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_stopped && m_handedOn < m_bandCount) {
+        // After the last hand-on the side work is still shared out, so the
+        // picture's last pieces are compressed on every core too.
+        while (!m_stopped) {
             if (!m_handingOn && NextIsWhole())
                 HandOnNext(lock);
+            else if (TookSideWork(lock))
+                continue;
             else if (CanStartNext())
                 ComputeNext(lock);
+            else if (m_handedOn == m_bandCount)
+                break;
             else
                 m_changed.wait(lock);
         }
+    }
+
+    // Whether this thread did side work, or a hand-on ended meanwhile (and
+    // may have left some): either way the choice is made again.
+    bool TookSideWork(std::unique_lock<std::mutex>& lock)
+    {
+        if (!m_sideWork)
+            return false;
+        const int handOnsBefore = m_handOnsEnded;
+        lock.unlock();
+        const bool did = m_sideWork();
+        lock.lock();
+        return did || m_handOnsEnded != handOnsBefore;
     }
 
     void HandOnNext(std::unique_lock<std::mutex>& lock)
@@ -147,6 +167,7 @@ private:
         }
         lock.lock();
         m_handingOn = false;
+        ++m_handOnsEnded;
         if (handedOn) {
             SlotOf(band.index).band = -1;
             ++m_handedOn;
@@ -191,6 +212,7 @@ private:
     const int m_bandCount;
     const std::span<const std::span<std::uint8_t>> m_buffers;
     const BandHandOn& m_handOn;
+    const BandSideWork& m_sideWork;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -198,6 +220,7 @@ private:
     int m_started = 0;  // the band whose runs are being taken, or the next to start
     int m_handedOn = 0; // the bands before this one are handed on
     bool m_handingOn = false;
+    int m_handOnsEnded = 0;
     bool m_stopped = false;
     std::exception_ptr m_error;
 };
@@ -228,9 +251,10 @@ void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRo
 }
 
 bool ParallelBandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
-                                      std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn)
+                                      std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
+                                      const BandSideWork& sideWork)
 {
-    BandStream stream(pipeline, m_target.kernel, ThreadCount(), bandRows, buffers, handOn);
+    BandStream stream(pipeline, m_target.kernel, ThreadCount(), bandRows, buffers, handOn, sideWork);
     m_pool.RunOnAll(&BandStream::Run, &stream);
     return stream.Finish();
 }

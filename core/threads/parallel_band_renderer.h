@@ -27,8 +27,12 @@ public:
     // pixels of the first band not yet shared out, so none waits for the
     // others at a band's end; computing runs ahead of the hand-ons by at most
     // as many bands as there are buffers.
+    bool SharesSideWork() const override { return ThreadCount() > 1; }
+
+    // The side work comes before computing, so what the hand-ons leave
+    // (pieces to compress) never piles up beyond what they allow.
     bool StreamBands(const PixelPipeline& pipeline, int bandRows, std::span<const std::span<std::uint8_t>> buffers,
-                     const BandHandOn& handOn) override;
+                     const BandHandOn& handOn, const BandSideWork& sideWork = {}) override;
 
     int ThreadCount() const { return m_pool.ThreadCount(); }
     const SimdTarget& Target() const { return m_target; }

@@ -1,6 +1,7 @@
 #include "tests/picture/grey_png.h"
 #include "picture/picture_stream.h"
 #include "picture/png_row_writer.h"
+#include "core/threads/parallel_band_renderer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,6 +113,46 @@ TEST(PictureStreamTest, StopsOneBandAfterAFailedWrite)
     EXPECT_EQ(streamed.error, "No space left on device");
     EXPECT_TRUE(streamed.progress.empty());
     EXPECT_LE(renderer.bandsRendered, 2);
+}
+
+// On many threads, a picture of many bands and pieces (pieces straddling
+// bands) makes the file the plain loop makes, byte for byte; and a write
+// that fails stops the stream within a few bands, every thread with it.
+TEST(PictureStreamTest, ManyThreadsMakeTheSameFileAndStopAtAFailedWrite)
+{
+    const PixelPipeline pipeline = MakePixelPipeline(ParameterSet{}, 3001, 1000);
+    const auto fileOf = [&](BandRenderer& renderer) {
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::tmpfile(), &std::fclose);
+        const Streamed streamed = Stream(fileno(file.get()), pipeline, renderer);
+        EXPECT_TRUE(streamed.written) << streamed.error;
+        std::string bytes;
+        ::lseek(fileno(file.get()), 0, SEEK_SET);
+        char chunk[65536];
+        for (ssize_t got; (got = ::read(fileno(file.get()), chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        return bytes;
+    };
+    ScalarBandRenderer plain;
+    ParallelBandRenderer parallel(8);
+    const std::string expected = fileOf(plain);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(fileOf(parallel), expected);
+
+    // The file's first write (64 KiB of compressed data) fails some bands
+    // in; one thread stops at that band, many within the pieces allowed to
+    // wait (two megabytes, two or three bands) and the bands in flight.
+    const auto failedWith = [](BandRenderer& renderer) {
+        const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const Streamed failed = Stream(fd, MakePixelPipeline(ParameterSet{}, 9000, 3200), renderer);
+        ::close(fd);
+        EXPECT_FALSE(failed.written);
+        EXPECT_EQ(failed.error, "No space left on device");
+        return failed.progress.size();
+    };
+    const std::size_t oneThread = failedWith(plain);
+    EXPECT_LT(oneThread, 20u);
+    EXPECT_LE(failedWith(parallel), oneThread + 5);
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace potential::picture {
@@ -132,6 +134,50 @@ TEST(PngRowWriter, PiecesJoinIntoOneStreamInEveryFormat)
                 << png.Error();
             EXPECT_EQ(DecodeRgba(file.Bytes()), rgba) << size.width << "x" << size.height;
         }
+    }
+}
+
+// Pieces compressed by several threads at once, in whatever order they
+// finish, make the file one thread makes, byte for byte: pictures of one
+// piece (zlib's), of several, and rows wider than a piece.
+TEST(PngRowWriter, PiecesSharedOutMakeTheSameFile)
+{
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case size : {Case{100, 100}, Case{3001, 400}, Case{300000, 4}}) {
+        const auto pixels = PictureBytes(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
+                                         static_cast<unsigned>(size.height));
+        const auto rowBytes = static_cast<std::size_t>(size.width);
+        WrittenFile alone;
+        {
+            PngRowWriter png(alone.Descriptor());
+            ASSERT_TRUE(WriteAll(
+                png, [&] { return png.Start(size.width, size.height, PngPixelFormat::Grey8); }, pixels, rowBytes,
+                size.height));
+        }
+        WrittenFile shared;
+        {
+            PngRowWriter png(shared.Descriptor());
+            png.ShareWork();
+            std::atomic<bool> rowsDone = false;
+            std::vector<std::thread> helpers;
+            for (int i = 0; i < 4; ++i) {
+                helpers.emplace_back([&] {
+                    while (!rowsDone.load())
+                        png.HelpOnce();
+                });
+            }
+            const bool written = WriteAll(
+                png, [&] { return png.Start(size.width, size.height, PngPixelFormat::Grey8); }, pixels, rowBytes,
+                size.height);
+            rowsDone = true;
+            for (std::thread& helper : helpers)
+                helper.join();
+            ASSERT_TRUE(written) << png.Error();
+        }
+        EXPECT_EQ(shared.Bytes(), alone.Bytes()) << size.width << "x" << size.height;
     }
 }
 

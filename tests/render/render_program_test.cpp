@@ -773,8 +773,8 @@ TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
 
 TEST_F(RenderProgramTest, NoMemoryForABandLeavesTheOlderPicture)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "AddressSanitizer and ThreadSanitizer cannot run under an address-space limit";
 #endif
     const std::string output = PathIn("picture.png");
     const auto underLimit = [&output](long long bytes, const char* size) {

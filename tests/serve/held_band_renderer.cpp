@@ -2,7 +2,8 @@
 // test holds busy. POTENTIAL_SERVE_HOLD=SAID,GO names two descriptors the
 // program inherits: before the first band of each picture the renderer
 // writes one byte to SAID and waits for one from GO; once GO is closed it
-// holds nothing more. Without the variable it is the program's own.
+// holds nothing more. With the variable it has one tile thread; without
+// it, it is the program's own.
 
 #include "core/threads/parallel_band_renderer.h"
 #include "serve/program_renderer.h"
@@ -19,7 +20,7 @@ namespace {
 
 class HeldBandRenderer final : public BandRenderer {
 public:
-    HeldBandRenderer(int threadCount, int said, int go) : m_renderer(threadCount), m_said(said), m_go(go) {}
+    HeldBandRenderer(int said, int go) : m_renderer(1), m_said(said), m_go(go) {}
 
     void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                     std::span<std::uint8_t> levels) override
@@ -30,7 +31,7 @@ public:
     }
 
 private:
-    // Only the queue's one thread renders, so the descriptors need no lock.
+    // Only the one tile thread renders here, so the descriptors need no lock.
     void Hold()
     {
         if (m_go < 0)
@@ -61,14 +62,22 @@ bool ParseDescriptors(std::string_view text, int& said, int& go)
 
 } // namespace
 
-std::unique_ptr<BandRenderer> MakeProgramRenderer(int threadCount)
+ProgramRenderers MakeProgramRenderers(int tileThreads, int pictureThreads)
 {
     int said = -1;
     int go = -1;
     const char* hold = std::getenv("POTENTIAL_SERVE_HOLD");
-    if (!hold || !ParseDescriptors(hold, said, go))
-        return std::make_unique<ParallelBandRenderer>(threadCount);
-    return std::make_unique<HeldBandRenderer>(threadCount, said, go);
+    ProgramRenderers renderers;
+    if (!hold || !ParseDescriptors(hold, said, go)) {
+        for (int i = 0; i < tileThreads; ++i)
+            renderers.tiles.push_back(std::make_unique<ParallelBandRenderer>(1));
+    } else {
+        // One tile thread, held: the tiles asked for meanwhile wait in the
+        // queue or find it full, however many cores the machine has.
+        renderers.tiles.push_back(std::make_unique<HeldBandRenderer>(said, go));
+    }
+    renderers.picture = std::make_unique<ParallelBandRenderer>(pictureThreads);
+    return renderers;
 }
 
 } // namespace potential::serve

@@ -1,19 +1,25 @@
 // The server's parts that hold state or touch files: the tile cache, the
-// render queue's bound, the static files' folder.
+// render queue's bound and threads, the tiles in flight, the static files'
+// folder.
 
 #include "serve/render_queue.h"
 #include "serve/serve_settings.h"
 #include "serve/static_files.h"
 #include "serve/tile_cache.h"
+#include "serve/tiles_in_flight.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace potential::serve {
 namespace {
@@ -67,6 +73,67 @@ TEST(RenderQueue, RefusesTilesBeyondItsLengthAndRunsTheRest)
     EXPECT_TRUE(first.get());
     EXPECT_TRUE(second.get());
     EXPECT_TRUE(queue.TryRun([](BandRenderer&) {}));
+}
+
+// With a renderer for each of two threads, two tiles run at once: each
+// waits until the other has started.
+TEST(RenderQueue, RunsAsManyTilesAtOnceAsItHasRenderers)
+{
+    std::vector<std::unique_ptr<BandRenderer>> renderers;
+    renderers.push_back(std::make_unique<NothingRenderer>());
+    renderers.push_back(std::make_unique<NothingRenderer>());
+    RenderQueue queue(std::move(renderers), std::make_unique<NothingRenderer>(), 2);
+    std::atomic<int> started = 0;
+    std::atomic<bool> together = true;
+    const auto tile = [&](BandRenderer&) {
+        ++started;
+        // One thread alone would wait here for ever: give up after a while.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (started.load() < 2) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                together = false;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    };
+    auto first = std::async(std::launch::async, [&] { return queue.TryRun(tile); });
+    auto second = std::async(std::launch::async, [&] { return queue.TryRun(tile); });
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(together.load());
+}
+
+// Requests for one key while it is being made wait for it and share its
+// answer, or its exception; another key is made on its own.
+TEST(TilesInFlight, MakesOneAnswerForRequestsAtOnce)
+{
+    TilesInFlight flights;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> made = 0;
+    const auto make = [&]() -> TilesInFlight::Answer {
+        ++made;
+        released.wait();
+        return "png";
+    };
+    std::vector<std::future<TilesInFlight::Answer>> answers;
+    answers.push_back(std::async(std::launch::async, [&] { return flights.Share("a", make); }));
+    while (made.load() < 1)
+        std::this_thread::yield();
+    for (int i = 0; i < 3; ++i)
+        answers.push_back(std::async(std::launch::async, [&] { return flights.Share("a", make); }));
+    EXPECT_EQ(flights.Share("b", [] { return TilesInFlight::Answer("other"); }), "other");
+    // The waiting requests cannot be seen from outside; give them time to arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    for (auto& answer : answers)
+        EXPECT_EQ(answer.get(), "png");
+    EXPECT_EQ(made.load(), 1);
+    // Once answered, the key is made again.
+    EXPECT_EQ(flights.Share("a", [] { return TilesInFlight::Answer(); }), std::nullopt);
+    EXPECT_THROW(flights.Share("c", []() -> TilesInFlight::Answer { throw std::runtime_error("no"); }),
+                 std::runtime_error);
 }
 
 TEST(StaticFiles, ServesNothingOutsideTheFolder)
