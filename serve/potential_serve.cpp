@@ -48,6 +48,7 @@ int main(int argc, char** argv)
 {
     ServeSettings defaults;
     defaults.webFolder = DefaultWebFolder();
+    defaults.version = POTENTIAL_VERSION;
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ServeCommandLine commandLine = ParseServeCommandLine(arguments, defaults);
     switch (commandLine.action) {

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "fields/field_table.h"
+#include "serve/bytes_fingerprint.h"
 #include "serve/request_key.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
@@ -34,21 +35,20 @@ Response Text(int status, std::string text)
 Response BadRequest(const RequestError& error) { return Text(400, error.message); }
 Response NotFound() { return Text(404, "not found"); }
 
-Response QueueFull()
-{
-    Response response = Text(503, "busy: try again shortly");
-    response.headers.emplace_back("Retry-After", RetryAfterSeconds);
-    return response;
-}
 
 // 304 when the client holds these bytes already; the response otherwise.
 Response Tagged(Response response, const std::string& tag, std::string_view caching,
                 std::optional<std::string_view> ifNoneMatch)
 {
     if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)) {
+        // No body, but the length of the one a 200 would carry where it is
+        // at hand, and no length at all where it is not.
         Response unchanged;
         unchanged.status = 304;
-        response = unchanged;
+        unchanged.body = std::move(response.body);
+        unchanged.filePath = std::move(response.filePath);
+        unchanged.lengthUnknown = !unchanged.body && unchanged.filePath.empty();
+        response = std::move(unchanged);
     }
     response.headers.emplace_back("ETag", tag);
     response.headers.emplace_back("Cache-Control", caching);
@@ -121,9 +121,12 @@ Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
     : m_settings(settings), m_queue(queue),
       m_cache(settings.cacheMegabytes > 0
                   ? std::make_unique<TileCache>(static_cast<std::size_t>(settings.cacheMegabytes) << 20)
-                  : nullptr)
+                  : nullptr),
+      m_tagPrefix(settings.version + " " + BytesFingerprint() + " ")
 {
 }
+
+std::string Routes::Tag(const std::string& key) const { return EntityTag(m_tagPrefix + key); }
 
 Routes::~Routes()
 {
@@ -132,8 +135,39 @@ Routes::~Routes()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+Response Routes::QueueFull()
+{
+    m_metrics.CountShed();
+    Response response = Text(503, "busy: try again shortly");
+    response.headers.emplace_back("Retry-After", RetryAfterSeconds);
+    return response;
+}
+
 Response Routes::Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
                         std::optional<std::string_view> ifNoneMatch)
+{
+    Response response = Route(method, path, arguments, ifNoneMatch);
+    if (path.starts_with("/tile/"))
+        response.route = "tile";
+    else if (path == "/picture.png")
+        response.route = "picture";
+    else if (path == "/command")
+        response.route = "command";
+    else if (path == "/check")
+        response.route = "check";
+    else if (path == "/healthz")
+        response.route = "healthz";
+    else if (path == "/readyz")
+        response.route = "readyz";
+    else if (path == "/metrics")
+        response.route = "metrics";
+    else if (response.status != 404)
+        response.route = "static";
+    return response;
+}
+
+Response Routes::Route(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                       std::optional<std::string_view> ifNoneMatch)
 {
     if (method != "GET" && method != "HEAD") {
         Response response = Text(405, "only GET and HEAD");
@@ -149,6 +183,23 @@ Response Routes::Handle(std::string_view method, std::string_view path, const Qu
         return Check(arguments, ifNoneMatch);
     if (path == "/healthz")
         return Text(200, "ok");
+    if (path == "/readyz")
+        return m_ready ? Text(200, "ready") : Text(503, "not ready");
+    if (path == "/metrics") {
+        ServeMetrics::Snapshot snapshot;
+        snapshot.queuedTiles = m_queue.WaitingTiles();
+        snapshot.pictureStreams = m_streams.load();
+        if (m_cache) {
+            const TileCache::Usage held = m_cache->Held();
+            snapshot.cacheBytes = held.bytes;
+            snapshot.cacheEntries = held.entries;
+        }
+        snapshot.ready = m_ready;
+        Response response = Text(200, m_metrics.Text(snapshot));
+        response.headers = {{"Content-Type", "text/plain; version=0.0.4; charset=utf-8"},
+                            {"Cache-Control", "no-store"}};
+        return response;
+    }
     if (path == "/")
         return File(m_settings.webFolder, "index.html", ifNoneMatch);
     if (path.starts_with("/web/"))
@@ -170,17 +221,25 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
         return BadRequest(view.error);
     const PictureWindow window = address->Window();
     const std::string key = RequestKey("tile", window, *view.value);
-    const std::string tag = EntityTag(key);
-    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
-        return Tagged({}, tag, ImmutableCaching, ifNoneMatch);
-
+    const std::string tag = Tag(key);
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
+    // Nothing is rendered for a tile the client holds.
+    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
+        return Tagged(bytes ? Bytes(bytes, "image/png") : Response{}, tag, ImmutableCaching, ifNoneMatch);
+
+    if (bytes)
+        m_metrics.CountCacheHit();
+    else
+        m_metrics.CountCacheMiss();
     if (!bytes) {
+        const auto asked = std::chrono::steady_clock::now();
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
         auto png = TilePng(m_queue, pipeline,
                            picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
         if (!png)
             return QueueFull();
+        m_metrics.CountTileRendered(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         bytes = std::make_shared<const std::string>(std::move(*png));
         if (m_cache)
             m_cache->Keep(key, bytes);
@@ -198,14 +257,17 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
     const auto window = ParseWindow(extras, m_settings.maxPixels);
     if (!window.value)
         return BadRequest(window.error);
-    const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
+    const std::string tag = Tag(RequestKey(route, *window.value, *view.value));
 
     const picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
     if (route == "/command")
         return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
-    Response response = Bytes(std::make_shared<const std::string>(), "image/png");
+    Response response = Bytes(nullptr, "image/png");
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"potential.png\"");
+    // A HEAD tells what GET would: a streamed body of a length not known
+    // before it is made.
+    response.lengthUnknown = true;
     if (head || (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)))
         return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
     if (++m_streams > m_settings.pictureStreams) {
@@ -218,7 +280,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         --m_streams;
         return QueueFull();
     }
-    response.body.reset();
+    response.lengthUnknown = false;
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 
@@ -228,7 +290,7 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     const auto view = ParseViewRequest(arguments, {}, extras);
     if (!view.value)
         return BadRequest(view.error);
-    const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
+    const std::string tag = Tag(RequestKey("check", PictureWindow{}, *view.value));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
     using fields::FieldId;

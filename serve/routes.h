@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serve/render_queue.h"
+#include "serve/serve_metrics.h"
 #include "serve/serve_settings.h"
 #include "serve/tile_cache.h"
 #include "serve/view_request.h"
@@ -25,6 +26,11 @@ struct Response {
     std::shared_ptr<const std::string> body;
     int streamFd = -1;
     std::string filePath;
+    // A HEAD of what would stream: its length is not known before.
+    bool lengthUnknown = false;
+    // The route's name in the metrics: tile, picture, command, check,
+    // healthz, readyz, metrics, static, or none for a path of no route.
+    std::string_view route = "none";
 };
 
 // The thin layer from a request to a response: parse into plain structs,
@@ -38,17 +44,31 @@ public:
     Response Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
                     std::optional<std::string_view> ifNoneMatch);
 
+    // /readyz answers 200 only while ready: not before the server listens,
+    // nor once it drains.
+    void SetReady(bool ready) { m_ready = ready; }
+    ServeMetrics& Metrics() { return m_metrics; }
+
 private:
+    Response Route(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                   std::optional<std::string_view> ifNoneMatch);
+    Response QueueFull();
     Response Tile(std::string_view path, const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
     Response Picture(std::string_view route, bool head, const QueryArguments& arguments,
                      std::optional<std::string_view> ifNoneMatch);
     Response Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
+    std::string Tag(const std::string& key) const;
     Response File(const std::string& folder, std::string_view relative, std::optional<std::string_view> ifNoneMatch);
 
     const ServeSettings m_settings;
     RenderQueue& m_queue;
     std::unique_ptr<TileCache> m_cache;
     std::atomic<int> m_streams{0};
+    std::atomic<bool> m_ready{false};
+    ServeMetrics m_metrics;
+    // In front of every key an ETag is made from: another version or other
+    // encoded bytes never share a tag.
+    const std::string m_tagPrefix;
 };
 
 } // namespace potential::serve
