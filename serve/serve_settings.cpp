@@ -97,7 +97,7 @@ std::string ServeHelpText(const ServeSettings& defaults)
     std::string text = "Usage: potential-serve [OPTION]...\n"
                        "Serves the potential pictures over HTTP: map tiles, whole pictures and the viewer page.\n"
                        "Binds to loopback unless --listen names another address.\n\n";
-    text += OptionLine("--listen ADDR:PORT", "address and port to listen on, IPV4:PORT or [IPV6]:PORT; again for more",
+    text += OptionLine("--listen ADDR:PORT", "IPV4:PORT or [IPV6]:PORT to listen on; again for more",
                        defaults.listen.front().Text());
     for (const IntSetting& setting : IntSettings)
         text += OptionLine(std::string(setting.option) + " N", setting.description,
