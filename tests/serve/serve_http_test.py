@@ -323,6 +323,31 @@ class QueueTest(unittest.TestCase):
             self.assertRegex(line, r"^(GET|HEAD) /\S* \d{3} \d+ \d+\.\d( cut)?$")
 
 
+    def test_a_picture_after_a_picture_finds_its_stream_free(self):
+        # As many streams as clients, each client asking one picture after
+        # another on its connection: every stream has ended before its
+        # client asks again, so none may be refused.
+        clients = 8
+        server = started(self, "--picture-streams", str(clients))
+
+        def ask_in_turn(client):
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+            statuses = []
+            try:
+                for n in range(150):
+                    connection.request("GET", f"/picture.png?size=16x16&maxiter={10 + n}&zi=0.{client}")
+                    response = connection.getresponse()
+                    response.read()
+                    statuses.append(response.status)
+            finally:
+                connection.close()
+            return statuses
+
+        with concurrent.futures.ThreadPoolExecutor(clients) as pool:
+            statuses = [status for result in pool.map(ask_in_turn, range(clients)) for status in result]
+        self.assertEqual(statuses.count(200), len(statuses), sorted(set(statuses)))
+
+
 class OperatorTest(unittest.TestCase):
     def test_log_lines_cannot_be_forged_and_json_lines_carry_the_request_id(self):
         for log_format in ["plain", "json"]:
