@@ -4,6 +4,7 @@
 #include "fields/field_table.h"
 #include "serve/bytes_fingerprint.h"
 #include "serve/request_key.h"
+#include "serve/picture_window.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
@@ -61,38 +62,6 @@ Response Bytes(std::shared_ptr<const std::string> bytes, std::string_view conten
     response.headers = {{"Content-Type", std::string(contentType)}};
     response.body = std::move(bytes);
     return response;
-}
-
-// The window of /picture.png and /command: size=WxH and crop=WxH+X+Y.
-Parsed<PictureWindow> ParseWindow(const std::map<std::string, std::string>& extras, std::int64_t maxPixels)
-{
-    Parsed<PictureWindow> parsed;
-    const auto fail = [&parsed](std::string message) {
-        parsed.error.message = std::move(message);
-        return parsed;
-    };
-    picture::PictureSize size;
-    const auto sizeText = extras.find("size");
-    if (sizeText != extras.end() && !picture::ParsePictureSize(sizeText->second, size))
-        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
-    PictureWindow window{size.width, size.height, 0, 0, 0, 0};
-    if (const auto cropText = extras.find("crop"); cropText != extras.end()) {
-        picture::CropGeometry crop;
-        const auto placed = picture::ParseCropGeometry(cropText->second, crop) ? picture::PlaceCrop(size, crop)
-                                                                               : std::nullopt;
-        if (!placed)
-            return fail("--crop: Please enter WxH+X+Y inside the picture's --size.");
-        window = *placed;
-    } else if (size.width > picture::LargestImageSide || size.height > picture::LargestImageSide) {
-        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
-    } else {
-        window = PictureWindow::Whole(static_cast<int>(size.width), static_cast<int>(size.height));
-    }
-    if (std::int64_t{window.width} * window.height > maxPixels)
-        return fail("--size: Please ask for at most " + IntegerText(maxPixels) +
-                    " pixels; a --crop of the picture can be made on its own.");
-    parsed.value = window;
-    return parsed;
 }
 
 std::string JsonString(std::string_view text)
@@ -254,7 +223,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
     const auto view = ParseViewRequest(arguments, {"size", "crop"}, extras);
     if (!view.value)
         return BadRequest(view.error);
-    const auto window = ParseWindow(extras, m_settings.maxPixels);
+    const auto window = ParsePictureWindow(extras, m_settings.maxPixels);
     if (!window.value)
         return BadRequest(window.error);
     const std::string tag = Tag(RequestKey(route, *window.value, *view.value));
