@@ -37,6 +37,8 @@ struct RequestRecord {
     // response, which may be let go after the request is logged.
     std::shared_ptr<std::atomic<std::uint64_t>> streamed;
     bool counted = false;
+    // The answer made off the connection's thread while it was suspended.
+    std::unique_ptr<Response> made;
 };
 
 // The read end of a picture's pipe, as the body of a response.
@@ -147,6 +149,15 @@ MHD_Result Queue(MHD_Connection* connection, const Response& response, RequestRe
     return queued;
 }
 
+Response InternalError()
+{
+    Response response;
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    response.body = std::make_shared<const std::string>("internal error");
+    return response;
+}
+
 MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, const char* method,
                   const char*, const char*, std::size_t* uploadSize, void** requestContext)
 {
@@ -180,21 +191,37 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
         *uploadSize = 0;
         return MHD_YES;
     }
+    if (record->made)
+        return Queue(connection, *record->made, *record);
 
     QueryArguments arguments;
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &arguments);
     const char* ifNoneMatch = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
-    Response response;
+    Routes::Started started;
     try {
-        response = daemon.RoutesToUse().Handle(method, url, arguments,
-                                               ifNoneMatch ? std::optional<std::string_view>(ifNoneMatch)
-                                                           : std::nullopt);
-    } catch (const std::exception& error) {
-        response = Response{};
-        response.status = 500;
-        response.body = std::make_shared<const std::string>("internal error");
+        started = daemon.RoutesToUse().Start(method, url, arguments,
+                                             ifNoneMatch ? std::optional<std::string_view>(ifNoneMatch) : std::nullopt);
+    } catch (const std::exception&) {
+        started = Routes::Started{InternalError(), nullptr};
     }
-    return Queue(connection, response, *record);
+    if (!started.later)
+        return Queue(connection, started.response, *record);
+    // A tile to render: the connection holds no thread meanwhile. It is
+    // resumed with the answer, and this is called again to send it.
+    MHD_suspend_connection(connection);
+    daemon.RoutesToUse().Metrics().ConnectionSuspended();
+    daemon.RunAside([&daemon, connection, record, later = std::move(started.later)] {
+        Response response;
+        try {
+            response = later();
+        } catch (const std::exception&) {
+            response = InternalError();
+        }
+        record->made = std::make_unique<Response>(std::move(response));
+        daemon.RoutesToUse().Metrics().ConnectionResumed();
+        MHD_resume_connection(connection);
+    });
+    return MHD_YES;
 }
 
 void Completed(void* context, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode code)
@@ -265,7 +292,7 @@ std::optional<std::string> HttpDaemon::Start()
         sockaddr_in address{};
         sockaddr_in6 address6{};
         const sockaddr* socketAddress = nullptr;
-        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC;
+        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
         if (listen.ipv6) {
             address6.sin6_family = AF_INET6;
             address6.sin6_port = htons(listen.port);
@@ -320,8 +347,26 @@ void HttpDaemon::Drain()
     StopAll();
 }
 
+void HttpDaemon::RunAside(std::function<void()> work)
+{
+    ++m_aside;
+    try {
+        std::thread([this, work = std::move(work)] {
+            work();
+            --m_aside;
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the work runs here, holding this thread.
+        work();
+        --m_aside;
+    }
+}
+
 void HttpDaemon::StopAll()
 {
+    // A suspended connection must be resumed before its daemon stops.
+    while (m_aside.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (MHD_Daemon* daemon : m_daemons)
         MHD_stop_daemon(daemon);
     m_daemons.clear();

@@ -4,6 +4,7 @@
 #include "serve/serve_settings.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ public:
     const ServeSettings& Settings() const { return m_settings; }
     // A new request's id: this run's random prefix and a counter.
     std::string NextRequestId();
+    // Runs work on a thread of its own, counted, so the daemon is stopped
+    // only once every such thread has handed its connection back.
+    void RunAside(std::function<void()> work);
 
 private:
     void StopAll();
@@ -45,6 +49,7 @@ private:
     std::atomic<int> m_inFlight{0};
     std::string m_idPrefix;
     std::atomic<std::uint64_t> m_requests{0};
+    std::atomic<int> m_aside{0};
 };
 
 } // namespace potential::serve

@@ -112,27 +112,45 @@ Response Routes::QueueFull()
     return response;
 }
 
+namespace {
+
+// The route's name in the metrics.
+std::string_view RouteName(std::string_view path, int status)
+{
+    if (path.starts_with("/tile/"))
+        return "tile";
+    for (const std::string_view route : {"picture.png", "command", "check", "healthz", "readyz", "metrics"}) {
+        if (path.substr(path.starts_with('/') ? 1 : 0) == route)
+            return route == "picture.png" ? "picture" : route;
+    }
+    return status == 404 ? "none" : "static";
+}
+
+} // namespace
+
+Routes::Started Routes::Start(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                              std::optional<std::string_view> ifNoneMatch)
+{
+    Started started;
+    if ((method == "GET" || method == "HEAD") && path.starts_with("/tile/"))
+        started = Tile(path, arguments, ifNoneMatch);
+    else
+        started.response = Route(method, path, arguments, ifNoneMatch);
+    started.response.route = RouteName(path, started.response.status);
+    if (started.later)
+        started.later = [later = std::move(started.later), route = RouteName(path, 200)] {
+            Response response = later();
+            response.route = route;
+            return response;
+        };
+    return started;
+}
+
 Response Routes::Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
                         std::optional<std::string_view> ifNoneMatch)
 {
-    Response response = Route(method, path, arguments, ifNoneMatch);
-    if (path.starts_with("/tile/"))
-        response.route = "tile";
-    else if (path == "/picture.png")
-        response.route = "picture";
-    else if (path == "/command")
-        response.route = "command";
-    else if (path == "/check")
-        response.route = "check";
-    else if (path == "/healthz")
-        response.route = "healthz";
-    else if (path == "/readyz")
-        response.route = "readyz";
-    else if (path == "/metrics")
-        response.route = "metrics";
-    else if (response.status != 404)
-        response.route = "static";
-    return response;
+    Started started = Start(method, path, arguments, ifNoneMatch);
+    return started.later ? started.later() : std::move(started.response);
 }
 
 Response Routes::Route(std::string_view method, std::string_view path, const QueryArguments& arguments,
@@ -144,8 +162,6 @@ Response Routes::Route(std::string_view method, std::string_view path, const Que
         return response;
     }
     const bool head = method == "HEAD";
-    if (path.starts_with("/tile/"))
-        return Tile(path, arguments, ifNoneMatch);
     if (path == "/picture.png" || path == "/command")
         return Picture(path, head, arguments, ifNoneMatch);
     if (path == "/check")
@@ -178,42 +194,50 @@ Response Routes::Route(std::string_view method, std::string_view path, const Que
     return NotFound();
 }
 
-Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
-                      std::optional<std::string_view> ifNoneMatch)
+Routes::Started Routes::Tile(std::string_view path, const QueryArguments& arguments,
+                             std::optional<std::string_view> ifNoneMatch)
 {
+    Started started;
     const auto address = ParseTilePath(path);
-    if (!address)
-        return NotFound();
+    if (!address) {
+        started.response = NotFound();
+        return started;
+    }
     std::map<std::string, std::string> extras;
     const auto view = ParseViewRequest(arguments, {}, extras);
-    if (!view.value)
-        return BadRequest(view.error);
+    if (!view.value) {
+        started.response = BadRequest(view.error);
+        return started;
+    }
     const PictureWindow window = address->Window();
-    const std::string key = RequestKey("tile", window, *view.value);
-    const std::string tag = Tag(key);
+    std::string key = RequestKey("tile", window, *view.value);
+    std::string tag = Tag(key);
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     // Nothing is rendered for a tile the client holds.
-    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
-        return Tagged(bytes ? Bytes(bytes, "image/png") : Response{}, tag, ImmutableCaching, ifNoneMatch);
-
-    if (bytes)
+    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)) {
+        started.response = Tagged(bytes ? Bytes(bytes, "image/png") : Response{}, tag, ImmutableCaching, ifNoneMatch);
+        return started;
+    }
+    if (bytes) {
         m_metrics.CountCacheHit();
-    else
-        m_metrics.CountCacheMiss();
-    if (!bytes) {
+        started.response = Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, std::nullopt);
+        return started;
+    }
+    m_metrics.CountCacheMiss();
+    started.later = [this, key = std::move(key), tag = std::move(tag),
+                     pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window),
+                     texts = picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window))]() mutable {
         const auto asked = std::chrono::steady_clock::now();
-        const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, pipeline,
-                           picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
+        auto png = TilePng(m_queue, pipeline, std::move(texts));
         if (!png)
             return QueueFull();
-        m_metrics.CountTileRendered(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
-        bytes = std::make_shared<const std::string>(std::move(*png));
+        m_metrics.CountTileRendered(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        auto bytes = std::make_shared<const std::string>(std::move(*png));
         if (m_cache)
             m_cache->Keep(key, bytes);
-    }
-    return Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, ifNoneMatch);
+        return Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, std::nullopt);
+    };
+    return started;
 }
 
 Response Routes::Picture(std::string_view route, bool head, const QueryArguments& arguments,

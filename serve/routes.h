@@ -7,6 +7,7 @@
 #include "serve/view_request.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +41,16 @@ public:
     Routes(const ServeSettings& settings, RenderQueue& queue);
     ~Routes();
 
-    // head: the response is the same but no picture is rendered for it.
+    // A response at once, or the work that makes it (a tile to render),
+    // for the HTTP layer to run off its connection threads, so they answer
+    // everything else meanwhile.
+    struct Started {
+        Response response;
+        std::function<Response()> later;
+    };
+    Started Start(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                  std::optional<std::string_view> ifNoneMatch);
+    // Start, and the work after it if any, on this thread.
     Response Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
                     std::optional<std::string_view> ifNoneMatch);
 
@@ -53,7 +63,7 @@ private:
     Response Route(std::string_view method, std::string_view path, const QueryArguments& arguments,
                    std::optional<std::string_view> ifNoneMatch);
     Response QueueFull();
-    Response Tile(std::string_view path, const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
+    Started Tile(std::string_view path, const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);
     Response Picture(std::string_view route, bool head, const QueryArguments& arguments,
                      std::optional<std::string_view> ifNoneMatch);
     Response Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch);

@@ -21,6 +21,7 @@ constexpr std::string_view Names[] = {
     "potential_serve_cache_entries",
     "potential_serve_shed_requests_total",
     "potential_serve_open_connections",
+    "potential_serve_suspended_connections",
     "potential_serve_ready",
 };
 
@@ -118,7 +119,9 @@ std::string ServeMetrics::Text(const Snapshot& snapshot) const
     Single(text, Names[10], "counter", "Requests answered 503 because the queue or the streams were full.",
            m_shed.load());
     Single(text, Names[11], "gauge", "Connections open.", m_openConnections.load());
-    Single(text, Names[12], "gauge", "1 while the server takes requests, 0 while starting or draining.",
+    Single(text, Names[12], "gauge", "Connections waiting, without a thread, for their tile to render.",
+           m_suspendedConnections.load());
+    Single(text, Names[13], "gauge", "1 while the server takes requests, 0 while starting or draining.",
            snapshot.ready ? 1 : 0);
     return text;
 }

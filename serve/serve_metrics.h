@@ -36,6 +36,9 @@ public:
     void CountShed() { ++m_shed; }
     void ConnectionOpened() { ++m_openConnections; }
     void ConnectionClosed() { --m_openConnections; }
+    // A connection waiting, without a thread, for its tile to render.
+    void ConnectionSuspended() { ++m_suspendedConnections; }
+    void ConnectionResumed() { --m_suspendedConnections; }
 
     std::string Text(const Snapshot& snapshot) const;
 
@@ -61,6 +64,7 @@ private:
     std::atomic<std::uint64_t> m_cacheMisses{0};
     std::atomic<std::uint64_t> m_shed{0};
     std::atomic<std::int64_t> m_openConnections{0};
+    std::atomic<std::int64_t> m_suspendedConnections{0};
 };
 
 } // namespace potential::serve
