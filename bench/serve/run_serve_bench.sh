@@ -17,7 +17,9 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
 port=18473
 start_server() {
-  "$serve" --listen "127.0.0.1:$port" --queue 1024 "$@" 2>/dev/null &
+  # wrk opens every connection from 127.0.0.1: the per-address limit is raised
+  # with the queue, to measure throughput.
+  "$serve" --listen "127.0.0.1:$port" --queue 1024 --max-connections-per-address 1024 "$@" 2>/dev/null &
   server=$!
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return; sleep 0.05; done
   echo "potential-serve did not start" >&2; exit 1
