@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # potential-serve under wrk on loopback: cold tiles (no cache) of levels 0-8
 # of the default view and at limit 32767, and warm tiles (from the cache,
-# and 304 answers), at 1, 16 and 256 connections; then the plain loop that
+# and 304 answers, which wrk can no longer read), at 1, 16 and 256 connections; then the plain loop that
 # renders and encodes the same cold tiles without HTTP. Bounded: each run
 # lasts SECONDS (default 5). Usage: run_serve_bench.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -55,7 +55,10 @@ while read -r path; do
   printf '%s %s\n' "$path" "$tag"
 done <"$work/default" >"$work/tagged"
 for c in 1 16 256; do measure "warm, cached 200" "$c" "$work/default"; done
-for c in 1 16 256; do measure "warm, 304" "$c" "$work/tagged"; done
+# A 304 carries the Content-Length of the 200's body, as HTTP allows, and
+# wrk 4.1's parser then waits for a body that never comes: it cannot measure
+# 304s any more.
+echo "warm, 304: not measured (wrk waits for a 304's body when it has a Content-Length)"
 stop_server
 
 echo "plain loop, render + encode, no HTTP:"
