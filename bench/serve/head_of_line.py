@@ -105,6 +105,11 @@ probes = probes or [float("nan")]
 print(f"/healthz: {len(probes)} probes, p50 {percentile(probes, 50) * 1000:.1f} ms, "
       f"p99 {percentile(probes, 99) * 1000:.1f} ms, slowest {max(probes) * 1000:.1f} ms, failed {failed}")
 print(f"tiles: {dict(sorted(outcomes.items(), key=str))}")
-print(f"exit status after SIGTERM: {code}")
+log.seek(0)
+errors = [line for line in log.read().decode("utf-8", "replace").splitlines()
+          if "runtime error" in line or "Sanitizer" in line or "ERROR" in line]
+print(f"exit status after SIGTERM: {code}; sanitizer reports: {len(errors)}")
+for line in errors[:20]:
+    print("  " + line)
 bad = [outcome for outcome in outcomes if outcome not in (200, 503)]
-sys.exit(0 if code == 0 and not bad and not failed else 1)
+sys.exit(0 if code == 0 and not bad and not failed and not errors else 1)
