@@ -135,5 +135,30 @@ TEST(HttpDaemon, AnswersOtherRequestsWhileATileRenders)
     EXPECT_NE(routes.Metrics().Text({}).find("\npotential_serve_suspended_connections 0\n"), std::string::npos);
 }
 
+TEST(HttpDaemon, IsReadyOnlyBetweenListeningAndDraining)
+{
+    ServeSettings settings;
+    settings.listen = {{"127.0.0.1", FreePort(), false}};
+    settings.drainSeconds = 0;
+    RenderQueue queue(std::make_unique<ScalarBandRenderer>(), 4);
+    Routes routes(settings, queue);
+    const auto readiness = [&] { return routes.Handle("GET", "/readyz", {}, std::nullopt).status; };
+    EXPECT_EQ(readiness(), 503);
+    EXPECT_EQ(routes.Handle("GET", "/healthz", {}, std::nullopt).status, 200);
+    HttpDaemon daemon(settings, routes);
+    ASSERT_FALSE(daemon.Start());
+    EXPECT_EQ(readiness(), 200);
+    EXPECT_TRUE(Ask(settings.listen[0].port, "/readyz").starts_with("HTTP/1.1 200 OK\r\n"));
+    daemon.Drain();
+    EXPECT_EQ(readiness(), 503);
+    EXPECT_EQ(routes.Handle("GET", "/healthz", {}, std::nullopt).status, 200);
+
+    // An address another server holds is reported by name.
+    HttpDaemon taken(settings, routes);
+    HttpDaemon again(settings, routes);
+    ASSERT_FALSE(taken.Start());
+    EXPECT_EQ(again.Start(), "cannot listen on " + settings.listen[0].Text());
+}
+
 } // namespace
 } // namespace potential::serve
