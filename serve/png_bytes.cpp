@@ -101,13 +101,16 @@ int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::v
         return -1;
     try {
         std::thread([&queue, pipeline, texts = std::move(texts), onEnd = std::move(onEnd), writeEnd = ends[1]] {
+            const Descriptor output{writeEnd};
             {
-                const Descriptor output{writeEnd};
                 picture::PngRowWriter png(writeEnd, texts);
                 QueuedBandRenderer renderer(queue);
                 if (png.Start(pipeline.plane.width, pipeline.plane.height, picture::PngPixelFormat::Grey8))
                     picture::StreamPicture(pipeline, renderer, png, [](long long) {});
             }
+            // Before the pipe closes: the reader's client sees the end only
+            // after this, so its next picture never finds the stream still
+            // counted (an occasional 503 otherwise).
             onEnd();
         }).detach();
     } catch (const std::system_error&) {

@@ -25,7 +25,8 @@ std::optional<std::string> TilePng(RenderQueue& queue, const std::string& key, c
 // Starts streaming a window as a PNG into a pipe, band by band as the queue
 // renders them, on a thread of its own; returns the pipe's read end, or -1
 // when no pipe or thread can be had. A reader that goes away ends the stream
-// at the next band. onEnd runs on that thread once the stream is over.
+// at the next band. onEnd runs on that thread once the stream is over, before
+// the pipe is closed.
 int StartPictureStream(RenderQueue& queue, const PixelPipeline& pipeline, std::vector<picture::PngText> texts,
                        std::function<void()> onEnd);
 

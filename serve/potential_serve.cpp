@@ -56,6 +56,7 @@ int main(int argc, char** argv)
 {
     ServeSettings defaults;
     defaults.webFolder = DefaultWebFolder();
+    defaults.version = POTENTIAL_VERSION;
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ServeCommandLine commandLine = ParseServeCommandLine(arguments, defaults);
     switch (commandLine.action) {
@@ -99,9 +100,11 @@ int main(int argc, char** argv)
         }
         // One line to say where to point a browser, on standard output so
         // the request log on standard error stays one kind of line.
-        if (!settings.quiet)
-            Say(stdout, std::string(ServeProgramName) + ": serving http://" + settings.address + ":" +
-                            IntegerText(daemon.Port()) + "/\n");
+        if (!settings.quiet) {
+            ListenAddress first = settings.listen.front();
+            first.port = daemon.Port();
+            Say(stdout, std::string(ServeProgramName) + ": serving http://" + first.Text() + "/\n");
+        }
         int signal = 0;
         sigwait(&stopSignals, &signal);
         daemon.Drain();

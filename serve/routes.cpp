@@ -2,7 +2,9 @@
 
 #include "core/number_text.h"
 #include "fields/field_table.h"
+#include "serve/bytes_fingerprint.h"
 #include "serve/request_key.h"
+#include "serve/picture_window.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
@@ -34,21 +36,20 @@ Response Text(int status, std::string text)
 Response BadRequest(const RequestError& error) { return Text(400, error.message); }
 Response NotFound() { return Text(404, "not found"); }
 
-Response QueueFull()
-{
-    Response response = Text(503, "busy: try again shortly");
-    response.headers.emplace_back("Retry-After", RetryAfterSeconds);
-    return response;
-}
 
 // 304 when the client holds these bytes already; the response otherwise.
 Response Tagged(Response response, const std::string& tag, std::string_view caching,
                 std::optional<std::string_view> ifNoneMatch)
 {
     if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)) {
+        // No body, but the length of the one a 200 would carry where it is
+        // at hand, and no length at all where it is not.
         Response unchanged;
         unchanged.status = 304;
-        response = unchanged;
+        unchanged.body = std::move(response.body);
+        unchanged.filePath = std::move(response.filePath);
+        unchanged.lengthUnknown = !unchanged.body && unchanged.filePath.empty();
+        response = std::move(unchanged);
     }
     response.headers.emplace_back("ETag", tag);
     response.headers.emplace_back("Cache-Control", caching);
@@ -61,38 +62,6 @@ Response Bytes(std::shared_ptr<const std::string> bytes, std::string_view conten
     response.headers = {{"Content-Type", std::string(contentType)}};
     response.body = std::move(bytes);
     return response;
-}
-
-// The window of /picture.png and /command: size=WxH and crop=WxH+X+Y.
-Parsed<PictureWindow> ParseWindow(const std::map<std::string, std::string>& extras, std::int64_t maxPixels)
-{
-    Parsed<PictureWindow> parsed;
-    const auto fail = [&parsed](std::string message) {
-        parsed.error.message = std::move(message);
-        return parsed;
-    };
-    picture::PictureSize size;
-    const auto sizeText = extras.find("size");
-    if (sizeText != extras.end() && !picture::ParsePictureSize(sizeText->second, size))
-        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
-    PictureWindow window{size.width, size.height, 0, 0, 0, 0};
-    if (const auto cropText = extras.find("crop"); cropText != extras.end()) {
-        picture::CropGeometry crop;
-        const auto placed = picture::ParseCropGeometry(cropText->second, crop) ? picture::PlaceCrop(size, crop)
-                                                                               : std::nullopt;
-        if (!placed)
-            return fail("--crop: Please enter WxH+X+Y inside the picture's --size.");
-        window = *placed;
-    } else if (size.width > picture::LargestImageSide || size.height > picture::LargestImageSide) {
-        return fail("--size: Please enter WxH, each side from 1 to " + IntegerText(picture::LargestImageSide) + ".");
-    } else {
-        window = PictureWindow::Whole(static_cast<int>(size.width), static_cast<int>(size.height));
-    }
-    if (std::int64_t{window.width} * window.height > maxPixels)
-        return fail("--size: Please ask for at most " + IntegerText(maxPixels) +
-                    " pixels; a --crop of the picture can be made on its own.");
-    parsed.value = window;
-    return parsed;
 }
 
 std::string JsonString(std::string_view text)
@@ -122,9 +91,12 @@ Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
       m_cache(settings.cacheMegabytes > 0
                   ? std::make_unique<TileCache>(static_cast<std::size_t>(settings.cacheMegabytes) << 20)
                   : nullptr),
-      m_gzipCopies(std::make_unique<GzipCopies>())
+      m_gzipCopies(std::make_unique<GzipCopies>()),
+      m_tagPrefix(settings.version + " " + BytesFingerprint() + " ")
 {
 }
+
+std::string Routes::Tag(const std::string& key) const { return EntityTag(m_tagPrefix + key); }
 
 Routes::~Routes()
 {
@@ -133,8 +105,58 @@ Routes::~Routes()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+Response Routes::QueueFull()
+{
+    m_metrics.CountShed();
+    Response response = Text(503, "busy: try again shortly");
+    response.headers.emplace_back("Retry-After", RetryAfterSeconds);
+    return response;
+}
+
+namespace {
+
+// The route's name in the metrics.
+std::string_view RouteName(std::string_view path, int status)
+{
+    if (path.starts_with("/tile/"))
+        return "tile";
+    for (const std::string_view route : {"picture.png", "command", "check", "healthz", "readyz", "metrics"}) {
+        if (path.substr(path.starts_with('/') ? 1 : 0) == route)
+            return route == "picture.png" ? "picture" : route;
+    }
+    return status == 404 ? "none" : "static";
+}
+
+} // namespace
+
+Routes::Started Routes::Start(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                              std::optional<std::string_view> ifNoneMatch,
+                              std::optional<std::string_view> acceptEncoding)
+{
+    Started started;
+    if ((method == "GET" || method == "HEAD") && path.starts_with("/tile/"))
+        started = Tile(path, arguments, ifNoneMatch);
+    else
+        started.response = Route(method, path, arguments, ifNoneMatch, acceptEncoding);
+    started.response.route = RouteName(path, started.response.status);
+    if (started.later)
+        started.later = [later = std::move(started.later), route = RouteName(path, 200)] {
+            Response response = later();
+            response.route = route;
+            return response;
+        };
+    return started;
+}
+
 Response Routes::Handle(std::string_view method, std::string_view path, const QueryArguments& arguments,
                         std::optional<std::string_view> ifNoneMatch, std::optional<std::string_view> acceptEncoding)
+{
+    Started started = Start(method, path, arguments, ifNoneMatch, acceptEncoding);
+    return started.later ? started.later() : std::move(started.response);
+}
+
+Response Routes::Route(std::string_view method, std::string_view path, const QueryArguments& arguments,
+                       std::optional<std::string_view> ifNoneMatch, std::optional<std::string_view> acceptEncoding)
 {
     if (method != "GET" && method != "HEAD") {
         Response response = Text(405, "only GET and HEAD");
@@ -142,14 +164,29 @@ Response Routes::Handle(std::string_view method, std::string_view path, const Qu
         return response;
     }
     const bool head = method == "HEAD";
-    if (path.starts_with("/tile/"))
-        return Tile(path, arguments, ifNoneMatch);
     if (path == "/picture.png" || path == "/command")
         return Picture(path, head, arguments, ifNoneMatch);
     if (path == "/check")
         return Check(arguments, ifNoneMatch);
     if (path == "/healthz")
         return Text(200, "ok");
+    if (path == "/readyz")
+        return m_ready ? Text(200, "ready") : Text(503, "not ready");
+    if (path == "/metrics") {
+        ServeMetrics::Snapshot snapshot;
+        snapshot.queuedTiles = m_queue.WaitingTiles();
+        snapshot.pictureStreams = m_streams.load();
+        if (m_cache) {
+            const TileCache::Usage held = m_cache->Held();
+            snapshot.cacheBytes = held.bytes;
+            snapshot.cacheEntries = held.entries;
+        }
+        snapshot.ready = m_ready;
+        Response response = Text(200, m_metrics.Text(snapshot));
+        response.headers = {{"Content-Type", "text/plain; version=0.0.4; charset=utf-8"},
+                            {"Cache-Control", "no-store"}};
+        return response;
+    }
     if (path == "/")
         return File(m_settings.webFolder, "index.html", ifNoneMatch, acceptEncoding);
     if (path.starts_with("/web/"))
@@ -159,34 +196,50 @@ Response Routes::Handle(std::string_view method, std::string_view path, const Qu
     return NotFound();
 }
 
-Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
-                      std::optional<std::string_view> ifNoneMatch)
+Routes::Started Routes::Tile(std::string_view path, const QueryArguments& arguments,
+                             std::optional<std::string_view> ifNoneMatch)
 {
+    Started started;
     const auto address = ParseTilePath(path);
-    if (!address)
-        return NotFound();
+    if (!address) {
+        started.response = NotFound();
+        return started;
+    }
     std::map<std::string, std::string> extras;
     const auto view = ParseViewRequest(arguments, {}, extras);
-    if (!view.value)
-        return BadRequest(view.error);
+    if (!view.value) {
+        started.response = BadRequest(view.error);
+        return started;
+    }
     const PictureWindow window = address->Window();
-    const std::string key = RequestKey("tile", window, *view.value);
-    const std::string tag = EntityTag(key);
-    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
-        return Tagged({}, tag, ImmutableCaching, ifNoneMatch);
-
+    std::string key = RequestKey("tile", window, *view.value);
+    std::string tag = Tag(key);
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
-    if (!bytes) {
-        const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, key, pipeline,
-                           picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
+    // Nothing is rendered for a tile the client holds.
+    if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)) {
+        started.response = Tagged(bytes ? Bytes(bytes, "image/png") : Response{}, tag, ImmutableCaching, ifNoneMatch);
+        return started;
+    }
+    if (bytes) {
+        m_metrics.CountCacheHit();
+        started.response = Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, std::nullopt);
+        return started;
+    }
+    m_metrics.CountCacheMiss();
+    started.later = [this, key = std::move(key), tag = std::move(tag),
+                     pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window),
+                     texts = picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window))]() mutable {
+        const auto asked = std::chrono::steady_clock::now();
+        auto png = TilePng(m_queue, key, pipeline, std::move(texts));
         if (!png)
             return QueueFull();
-        bytes = std::make_shared<const std::string>(std::move(*png));
+        m_metrics.CountTileRendered(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        auto bytes = std::make_shared<const std::string>(std::move(*png));
         if (m_cache)
             m_cache->Keep(key, bytes);
-    }
-    return Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, ifNoneMatch);
+        return Tagged(Bytes(bytes, "image/png"), tag, ImmutableCaching, std::nullopt);
+    };
+    return started;
 }
 
 Response Routes::Picture(std::string_view route, bool head, const QueryArguments& arguments,
@@ -196,17 +249,20 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
     const auto view = ParseViewRequest(arguments, {"size", "crop"}, extras);
     if (!view.value)
         return BadRequest(view.error);
-    const auto window = ParseWindow(extras, m_settings.maxPixels);
+    const auto window = ParsePictureWindow(extras, m_settings.maxPixels);
     if (!window.value)
         return BadRequest(window.error);
-    const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
+    const std::string tag = Tag(RequestKey(route, *window.value, *view.value));
 
     const picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
     if (route == "/command")
         return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
-    Response response = Bytes(std::make_shared<const std::string>(), "image/png");
+    Response response = Bytes(nullptr, "image/png");
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"potential.png\"");
+    // A HEAD tells what GET would: a streamed body of a length not known
+    // before it is made.
+    response.lengthUnknown = true;
     if (head || (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag)))
         return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
     if (++m_streams > m_settings.pictureStreams) {
@@ -219,7 +275,7 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         --m_streams;
         return QueueFull();
     }
-    response.body.reset();
+    response.lengthUnknown = false;
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 
@@ -229,7 +285,7 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     const auto view = ParseViewRequest(arguments, {}, extras);
     if (!view.value)
         return BadRequest(view.error);
-    const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
+    const std::string tag = Tag(RequestKey("check", PictureWindow{}, *view.value));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
     using fields::FieldId;

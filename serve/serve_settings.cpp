@@ -37,7 +37,11 @@ const IntSetting IntSettings[] = {
      &ServeSettings::httpThreads},
     {"--queue", "tiles waiting to render before 503", 1, 100000, &ServeSettings::queueLength},
     {"--picture-streams", "whole pictures at once before 503", 1, 1024, &ServeSettings::pictureStreams},
-    {"--max-connections", "open connections", 1, 100000, &ServeSettings::connectionLimit},
+    {"--max-connections", "open connections, per --listen", 1, 100000, &ServeSettings::connectionLimit},
+    {"--max-connections-per-address", "open connections from one client address", 1, 100000,
+     &ServeSettings::connectionsPerAddress},
+    {"--header-timeout", "seconds of silence before a new connection's request is whole", 1, 3600,
+     &ServeSettings::headerTimeoutSeconds},
     {"--idle-timeout", "seconds before a silent connection is closed", 1, 3600, &ServeSettings::idleTimeoutSeconds},
     {"--drain", "seconds to finish requests after SIGTERM", 0, 3600, &ServeSettings::drainSeconds},
     {"--request-bytes", "request line and headers (414 beyond)", 4096, 1048576, &ServeSettings::requestBytes},
@@ -59,44 +63,58 @@ std::string OptionLine(std::string_view option, std::string_view description, st
     return line;
 }
 
-bool ParseListen(std::string_view text, ServeSettings& settings)
+constexpr std::string_view LogFormatOption = "--log-format";
+
+std::optional<ListenAddress> ParseListen(std::string_view text)
 {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos)
-        return false;
-    const std::string address(text.substr(0, colon));
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
-        return false;
+        return std::nullopt;
+    ListenAddress listen;
+    std::string_view host = text.substr(0, colon);
+    listen.ipv6 = host.starts_with('[') && host.ends_with(']');
+    if (listen.ipv6)
+        host = host.substr(1, host.size() - 2);
+    listen.address = std::string(host);
+    in6_addr parsed{};
+    if (::inet_pton(listen.ipv6 ? AF_INET6 : AF_INET, listen.address.c_str(), &parsed) != 1)
+        return std::nullopt;
     const auto port = ParseWhole(text.substr(colon + 1));
     // Port 0 asks the system for a free one; the ready line names it.
     if (!port || *port > 65535)
-        return false;
-    settings.address = address;
-    settings.port = static_cast<std::uint16_t>(*port);
-    return true;
+        return std::nullopt;
+    listen.port = static_cast<std::uint16_t>(*port);
+    return listen;
 }
 
 } // namespace
+
+std::string ListenAddress::Text() const
+{
+    return (ipv6 ? "[" + address + "]" : address) + ":" + IntegerText(port);
+}
 
 std::string ServeHelpText(const ServeSettings& defaults)
 {
     std::string text = "Usage: potential-serve [OPTION]...\n"
                        "Serves the potential pictures over HTTP: map tiles, whole pictures and the viewer page.\n"
                        "Binds to loopback unless --listen names another address.\n\n";
-    text += OptionLine("--listen ADDR:PORT", "IPv4 address and port to listen on",
-                       defaults.address + ":" + IntegerText(defaults.port));
+    text += OptionLine("--listen ADDR:PORT", "IPV4:PORT or [IPV6]:PORT to listen on; again for more",
+                       defaults.listen.front().Text());
     for (const IntSetting& setting : IntSettings)
         text += OptionLine(std::string(setting.option) + " N", setting.description,
                            IntegerText(defaults.*setting.member));
     text += OptionLine(std::string(MaxPixelsOption) + " N", "largest picture served, in pixels",
                        IntegerText(defaults.maxPixels));
+    text += OptionLine(std::string(LogFormatOption) + " FORMAT", "log lines: plain, or json (one object each)",
+                       defaults.logFormat == LogFormat::Json ? "json" : "plain");
     text += OptionLine("--web DIR", "folder of the viewer page", defaults.webFolder);
     text += OptionLine("--leaflet DIR", "folder of Leaflet", defaults.leafletFolder);
     text += OptionLine("-q, --quiet", "no line when ready to serve and when stopped", "");
     text += OptionLine("-h, --help", "show this help and exit", "");
     text += OptionLine("--version", "show the version and exit", "");
-    text += "\nEndpoints: /tile/Z/X/Y.png, /picture.png, /command, /check, /healthz, / and /web/, /leaflet/.\n"
+    text += "\nEndpoints: /tile/Z/X/Y.png, /picture.png, /command, /check, /healthz, /readyz, /metrics,\n"
+            "/ and /web/, /leaflet/.\n"
             "SIGTERM or SIGINT finishes the requests in flight and exits 0.\n";
     return text;
 }
@@ -105,6 +123,7 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
 {
     ServeCommandLine result;
     result.settings = defaults;
+    bool listenGiven = false;
     const auto fail = [&result](std::string message) {
         result.action = ServeAction::UsageError;
         result.error = std::move(message);
@@ -135,7 +154,7 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
                 integer = &setting;
         }
         const bool known = integer || name == "--listen" || name == MaxPixelsOption || name == "--web" ||
-                           name == "--leaflet";
+                           name == "--leaflet" || name == LogFormatOption;
         if (!known)
             return fail("unknown option " + picture::QuotedText(name));
         std::string_view value;
@@ -160,9 +179,18 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
                             IntegerText(MostPixels) + ")");
             result.settings.maxPixels = *number;
         } else if (name == "--listen") {
-            if (!ParseListen(value, result.settings))
+            const auto listen = ParseListen(value);
+            if (!listen)
                 return fail("invalid address " + picture::QuotedText(value) +
-                            " (expected IPV4:PORT, as 127.0.0.1:8080)");
+                            " (expected IPV4:PORT or [IPV6]:PORT, as 127.0.0.1:8080 or [::1]:8080)");
+            if (!listenGiven)
+                result.settings.listen.clear();
+            listenGiven = true;
+            result.settings.listen.push_back(*listen);
+        } else if (name == LogFormatOption) {
+            if (value != "plain" && value != "json")
+                return fail("invalid value " + picture::QuotedText(value) + " for --log-format (expected plain or json)");
+            result.settings.logFormat = value == "json" ? LogFormat::Json : LogFormat::Plain;
         } else if (name == "--web") {
             result.settings.webFolder = std::string(value);
         } else {

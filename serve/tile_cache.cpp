@@ -12,6 +12,12 @@ TileCache::Bytes TileCache::Find(const std::string& key)
     return found->second.bytes;
 }
 
+TileCache::Usage TileCache::Held()
+{
+    std::lock_guard lock(m_mutex);
+    return {m_bytes, m_entries.size()};
+}
+
 void TileCache::Keep(const std::string& key, Bytes bytes)
 {
     if (!bytes || Cost(key, bytes) > m_byteBudget)

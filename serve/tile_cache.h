@@ -22,6 +22,12 @@ public:
     // within the budget; bytes larger than the budget are not kept.
     void Keep(const std::string& key, Bytes bytes);
 
+    struct Usage {
+        std::size_t bytes = 0; // keys and bytes, as counted against the budget
+        std::size_t entries = 0;
+    };
+    Usage Held();
+
 private:
     using Order = std::list<std::string>;
     struct Entry {

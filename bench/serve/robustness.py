@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """potential-serve under hostile clients, bounded in count and time: 1,000
-slow clients that never finish their request (slowloris), then 1,000
+slow clients from 20 addresses that never finish their request (slowloris), then 1,000
 malformed requests (bad paths, huge queries, bad numbers, bytes that are not
 UTF-8, HTTP/1.0, pipelining, broken request lines). Throughout, a healthy
 client asks for tiles and must get them; the server's resident memory is
@@ -74,7 +74,11 @@ def slowloris(port, memory):
     refused = 0
     for i in range(SLOW_CLIENTS):
         try:
-            s = socket.create_connection(("127.0.0.1", port), timeout=2)
+            # From 20 addresses (127.0.0.2 ... 127.0.0.21, all loopback), 50
+            # each, within the per-address limit; the healthy client and the
+            # malformed requests come from 127.0.0.1.
+            s = socket.create_connection(("127.0.0.1", port), timeout=2,
+                                         source_address=(f"127.0.0.{2 + i % 20}", 0))
             s.sendall(f"GET /tile/3/{i % 8}/1.png?maxiter=".encode())
             sockets.append(s)
         except OSError:

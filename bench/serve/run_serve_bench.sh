@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # potential-serve under wrk on loopback: cold tiles (no cache) of levels 0-8
 # of the default view and at limit 32767, and warm tiles (from the cache,
-# and 304 answers), at 1, 16 and 256 connections; then the plain loop that
+# and 304 answers, which wrk can no longer read), at 1, 16 and 256 connections; then the plain loop that
 # renders and encodes the same cold tiles without HTTP. Bounded: each run
 # lasts SECONDS (default 5). Usage: run_serve_bench.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -17,7 +17,9 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
 port=18473
 start_server() {
-  "$serve" --listen "127.0.0.1:$port" --queue 1024 "$@" 2>/dev/null &
+  # wrk opens every connection from 127.0.0.1: the per-address limit is raised
+  # with the queue, to measure throughput.
+  "$serve" --listen "127.0.0.1:$port" --queue 1024 --max-connections-per-address 1024 "$@" 2>/dev/null &
   server=$!
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return; sleep 0.05; done
   echo "potential-serve did not start" >&2; exit 1
@@ -53,7 +55,10 @@ while read -r path; do
   printf '%s %s\n' "$path" "$tag"
 done <"$work/default" >"$work/tagged"
 for c in 1 16 256; do measure "warm, cached 200" "$c" "$work/default"; done
-for c in 1 16 256; do measure "warm, 304" "$c" "$work/tagged"; done
+# A 304 carries the Content-Length of the 200's body, as HTTP allows, and
+# wrk 4.1's parser then waits for a body that never comes: it cannot measure
+# 304s any more.
+echo "warm, 304: not measured (wrk waits for a 304's body when it has a Content-Length)"
 stop_server
 
 echo "plain loop, render + encode, no HTTP:"

@@ -46,16 +46,16 @@ def render(*arguments):
 
 
 class Server:
-    def __init__(self, *arguments, web=None, program=SERVE, environment=None, pass_fds=()):
-        self.port = free_port()
+    def __init__(self, *arguments, web=None, program=SERVE, environment=None, pass_fds=(), listen=None, port=None):
+        self.port = port or free_port()
         self.log = tempfile.TemporaryFile()
-        command = [program, "--listen", f"127.0.0.1:{self.port}", *arguments]
+        command = [program, *(listen or ["--listen", f"127.0.0.1:{self.port}"]), *arguments]
         if web:
             command += ["--web", web]
         self.process = child_processes.start(command, stderr=self.log, env=dict(os.environ, **(environment or {})),
                                              pass_fds=pass_fds)
         deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and self.process.poll() is None:
             try:
                 if self.get("/healthz")[0] == 200:
                     return
@@ -64,6 +64,7 @@ class Server:
                     break
                 time.sleep(0.05)
         child_processes.kill(self.process)
+        self.log.close()
         raise RuntimeError("potential-serve did not start")
 
     def get(self, path, method="GET", headers=None):
@@ -74,6 +75,15 @@ class Server:
             return response.status, dict(response.getheaders()), response.read()
         finally:
             connection.close()
+
+    def raw(self, request, host="127.0.0.1"):
+        """What the server sends back for these bytes, up to its close."""
+        with socket.create_connection((host, self.port), timeout=10) as connection:
+            connection.sendall(request)
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+            return answer
 
     def stop(self):
         """Its exit status after SIGTERM, and what it logged."""
@@ -86,6 +96,13 @@ class Server:
         return code, log
 
 
+def started(test, *arguments, **options):
+    """A server the test stops on every way out; stop() may come first."""
+    server = Server(*arguments, **options)
+    test.addCleanup(lambda: server.log.closed or server.stop())
+    return server
+
+
 class ServeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -96,7 +113,11 @@ class ServeTest(unittest.TestCase):
             page.write("<!doctype html><title>page</title>")
         with open(os.path.join(cls.folder.name, "secret.txt"), "w") as secret:
             secret.write("outside")
-        cls.server = Server(web=web)
+        try:
+            cls.server = Server(web=web)
+        except Exception:
+            cls.folder.cleanup()
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -184,6 +205,67 @@ class ServeTest(unittest.TestCase):
         self.assertEqual((status, body), (200, b""))
         self.assertEqual(headers["ETag"], got["ETag"])
         self.assertEqual(int(headers["Content-Length"]), len(tile))
+        # A picture streams, so its length is not known before: none is given.
+        status, headers, body = self.server.get("/picture.png?size=40x30", method="HEAD")
+        self.assertEqual((status, body), (200, b""))
+        self.assertEqual(headers["Content-Type"], "image/png")
+        self.assertNotIn("Content-Length", headers)
+        self.assertNotIn("Transfer-Encoding", headers)
+
+    def test_304_gives_the_200s_length_or_none(self):
+        _, got, tile = self.server.get("/tile/2/2/1.png")
+        for path, tag, length in [
+            ("/tile/2/2/1.png", got["ETag"], str(len(tile))),  # in the cache: its length
+            ("/tile/5/9/9.png?maxiter=33", "*", None),          # never rendered: no length
+            ("/picture.png?size=20x20", "*", None),
+        ]:
+            status, headers, body = self.server.get(path, headers={"If-None-Match": tag})
+            self.assertEqual((status, body), (304, b""), path)
+            self.assertEqual(headers.get("Content-Length"), length, path)
+            self.assertNotIn("Transfer-Encoding", headers, path)
+        # On a kept-alive connection the next answer follows the 304 cleanly.
+        answer = self.server.raw(
+            b"GET /tile/2/2/1.png HTTP/1.1\r\nHost: x\r\nIf-None-Match: " + got["ETag"].encode() +
+            b"\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertRegex(answer, rb"^HTTP/1.1 304 [^\r]*\r\n(.+\r\n)*\r\nHTTP/1.1 200 OK\r\n(.+\r\n)*\r\nok$")
+
+    def test_an_ambiguous_body_length_is_400_and_closes(self):
+        for headers in [b"Content-Length: 5\r\nContent-Length: 10\r\n",
+                        b"Content-Length: 5\r\nContent-Length: 5\r\n",
+                        b"Content-Length: 5, 5\r\n",
+                        b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"]:
+            # The rest would be a second request if the body were read as 5 bytes.
+            answer = self.server.raw(b"GET /healthz HTTP/1.1\r\nHost: x\r\n" + headers +
+                                     b"\r\nhelloGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+            # (libmicrohttpd refuses a list itself, its status line twice over.)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 400 "), answer)
+            self.assertIn(b"\r\nConnection: close\r\n", answer)
+            self.assertNotIn(b"HTTP/1.1 200", answer)
+        self.assertEqual(self.server.get("/healthz")[0], 200)
+
+    def test_metrics_and_readiness(self):
+        self.assertEqual(self.server.get("/readyz")[:3:2], (200, b"ready"))
+        self.server.get("/tile/3/1/2.png?maxiter=77")
+        self.server.get("/tile/3/1/2.png?maxiter=77")
+        status, headers, body = self.server.get("/metrics")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "text/plain; version=0.0.4; charset=utf-8")
+        samples = {}
+        for line in body.decode().splitlines():
+            if line.startswith("#"):
+                self.assertRegex(line, r"^# (HELP potential_serve_\w+ .+|TYPE potential_serve_\w+ "
+                                       r"(counter|gauge|histogram))$")
+                continue
+            match = re.fullmatch(r'(potential_serve_\w+)(\{(\w+="[^"]*",?)+\})? (\S+)', line)
+            self.assertTrue(match, line)
+            samples[match[1] + (match[2] or "")] = float(match[4])
+        self.assertGreaterEqual(samples['potential_serve_requests_total{route="tile",status="200"}'], 2)
+        self.assertGreaterEqual(samples["potential_serve_cache_hits_total"], 1)
+        self.assertGreaterEqual(samples["potential_serve_tiles_rendered_total"], 1)
+        self.assertGreaterEqual(samples["potential_serve_open_connections"], 1)
+        self.assertEqual(samples["potential_serve_ready"], 1)
+        self.assertEqual(samples['potential_serve_request_duration_seconds_bucket{route="tile",le="+Inf"}'],
+                         samples['potential_serve_request_duration_seconds_count{route="tile"}'])
 
     def test_only_get_and_head(self):
         for method in ["POST", "PUT", "DELETE", "OPTIONS"]:
@@ -390,6 +472,119 @@ class QueueTest(unittest.TestCase):
         for line in lines:
             self.assertRegex(line, r"^(GET|HEAD) /\S* \d{3} \d+ \d+\.\d( cut)?$")
         self.assertEqual(sum(" 503 " in line for line in lines), statuses.count(503), log)
+
+
+    def test_a_picture_after_a_picture_finds_its_stream_free(self):
+        # As many streams as clients, each client asking one picture after
+        # another on its connection: every stream has ended before its
+        # client asks again, so none may be refused.
+        clients = 8
+        server = started(self, "--picture-streams", str(clients))
+
+        def ask_in_turn(client):
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+            statuses = []
+            try:
+                for n in range(150):
+                    connection.request("GET", f"/picture.png?size=16x16&maxiter={10 + n}&zi=0.{client}")
+                    response = connection.getresponse()
+                    response.read()
+                    statuses.append(response.status)
+            finally:
+                connection.close()
+            return statuses
+
+        with concurrent.futures.ThreadPoolExecutor(clients) as pool:
+            statuses = [status for result in pool.map(ask_in_turn, range(clients)) for status in result]
+        self.assertEqual(statuses.count(200), len(statuses), sorted(set(statuses)))
+
+
+class OperatorTest(unittest.TestCase):
+    def test_log_lines_cannot_be_forged_and_json_lines_carry_the_request_id(self):
+        for log_format in ["plain", "json"]:
+            server = started(self, "--log-format", log_format)
+            status, headers, _ = server.get("/he%0aGET%20/x%20200%201%201.0%0d%ff%5c")
+            self.assertEqual(status, 404)
+            request_id = headers["X-Request-Id"]
+            self.assertRegex(request_id, r"^[0-9a-f]{16}-\d+$")
+            _, other, _ = server.get("/healthz")
+            self.assertNotEqual(other["X-Request-Id"], request_id)
+            code, log = server.stop()
+            self.assertEqual(code, 0)
+            lines = log.splitlines()
+            self.assertTrue(all(re.fullmatch(r"[\x20-\x7e]+", line) for line in lines), lines)
+            forged = [line for line in lines if "x0aGET /x" in line]
+            self.assertEqual(len(forged), 1, lines)
+            if log_format == "plain":
+                self.assertEqual(forged[0], "GET /he\\x0aGET /x 200 1 1.0\\x0d\\xff\\x5c 404 9 " +
+                                 forged[0].split()[-1])
+            else:
+                record = json.loads(forged[0])
+                self.assertEqual(record["id"], request_id)
+                self.assertEqual(record["path"], "/he\\x0aGET /x 200 1 1.0\\x0d\\xff\\x5c")
+                self.assertEqual((record["method"], record["status"], record["bytes"]), ("GET", 404, 9))
+                self.assertEqual(len([json.loads(line) for line in lines]), len(lines))
+
+    def test_listens_on_ipv6_and_on_several_addresses(self):
+        try:
+            with socket.socket(socket.AF_INET6) as probe:
+                probe.bind(("::1", 0))
+                six = probe.getsockname()[1]
+        except OSError:
+            self.skipTest("no IPv6 loopback")
+        four = free_port()
+        started(self, listen=["--listen", f"127.0.0.1:{four}", "--listen", f"[::1]:{six}"], port=four)
+        for family, host, port in [(socket.AF_INET, "127.0.0.1", four), (socket.AF_INET6, "::1", six)]:
+            with socket.socket(family) as connection:
+                connection.settimeout(10)
+                connection.connect((host, port))
+                connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                answer = b""
+                while chunk := connection.recv(4096):
+                    answer += chunk
+            self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\r\n") and answer.endswith(b"\r\n\r\nok"), host)
+
+    def test_another_version_never_answers_under_the_same_etag(self):
+        now = started(self)
+        later = started(self, program=os.environ["POTENTIAL_SERVE_NEXT"])
+        for path in ["/tile/1/1/0.png?maxiter=50", "/check", "/command?size=10x10"]:
+            _, old_headers, old_body = now.get(path)
+            _, new_headers, new_body = later.get(path)
+            self.assertEqual(old_body, new_body, path)
+            self.assertNotEqual(old_headers["ETag"], new_headers["ETag"], path)
+            status, _, body = later.get(path, headers={"If-None-Match": old_headers["ETag"]})
+            self.assertEqual((status, body), (200, new_body), path)
+
+    def test_idle_connections_leave_room_for_another_address(self):
+        # Four addresses each hold all they may; a fifth still gets its tile.
+        server = started(self, "--max-connections", "64", "--max-connections-per-address", "8",
+                         "--header-timeout", "2", "--idle-timeout", "30")
+        idle = []
+        try:
+            for last in range(2, 6):
+                for _ in range(12):
+                    connection = socket.socket()
+                    idle.append(connection)
+                    connection.settimeout(5)
+                    connection.bind((f"127.0.0.{last}", 0))
+                    connection.connect(("127.0.0.1", server.port))
+                    connection.sendall(b"GET /tile/0/0/0.png HTTP/1.1\r\nHost")  # never finished
+            start = time.monotonic()
+            status, _, tile = server.get("/tile/1/0/0.png")
+            self.assertEqual(status, 200)
+            self.assertLess(time.monotonic() - start, 2)
+            # Past eight an address's connections are closed at once, and the
+            # eight past the header timeout.
+            closed = 0
+            for connection in idle:
+                try:
+                    closed += connection.recv(1) == b""
+                except (socket.timeout, ConnectionResetError):
+                    closed += isinstance(sys.exc_info()[1], ConnectionResetError)
+            self.assertEqual(closed, len(idle))
+        finally:
+            for connection in idle:
+                connection.close()
 
 
 if __name__ == "__main__":

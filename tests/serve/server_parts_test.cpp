@@ -159,12 +159,14 @@ TEST(StaticFiles, ServesNothingOutsideTheFolder)
 TEST(ServeSettings, ListensOnLoopbackUnlessTold)
 {
     const ServeSettings defaults;
-    EXPECT_EQ(defaults.address, "127.0.0.1");
+    ASSERT_EQ(defaults.listen.size(), 1u);
+    EXPECT_EQ(defaults.listen[0].address, "127.0.0.1");
     const std::string_view listen[] = {"--listen", "0.0.0.0:9000", "--cache-mb=0"};
     const auto parsed = ParseServeCommandLine(listen, defaults);
     ASSERT_EQ(parsed.action, ServeAction::Serve) << parsed.error;
-    EXPECT_EQ(parsed.settings.address, "0.0.0.0");
-    EXPECT_EQ(parsed.settings.port, 9000);
+    ASSERT_EQ(parsed.settings.listen.size(), 1u);
+    EXPECT_EQ(parsed.settings.listen[0].address, "0.0.0.0");
+    EXPECT_EQ(parsed.settings.listen[0].port, 9000);
     EXPECT_EQ(parsed.settings.cacheMegabytes, 0);
     for (const std::string_view bad : {"localhost:80", "127.0.0.1", "127.0.0.1:", "127.0.0.1:65536", "::1:80"}) {
         const std::string_view arguments[] = {"--listen", bad};
@@ -174,7 +176,8 @@ TEST(ServeSettings, ListensOnLoopbackUnlessTold)
     const std::string_view anyPort[] = {"-q", "--listen", "127.0.0.1:0"};
     const auto any = ParseServeCommandLine(anyPort, defaults);
     ASSERT_EQ(any.action, ServeAction::Serve) << any.error;
-    EXPECT_EQ(any.settings.port, 0);
+    ASSERT_EQ(any.settings.listen.size(), 1u);
+    EXPECT_EQ(any.settings.listen[0].port, 0);
     EXPECT_TRUE(any.settings.quiet);
     EXPECT_FALSE(defaults.quiet);
     const std::string_view zeroQueue[] = {"--queue", "0"};
