@@ -3,14 +3,10 @@
 #include "core/number_text.h"
 #include "picture/quoted_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 
 namespace potential::picture {
 
@@ -51,16 +47,8 @@ bool StartsLikePng(std::string_view bytes)
 
 PngPaletteRead ReadPngPalette(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        PngPaletteRead read;
-        read.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
-        return read;
-    }
-    PngFileInput input(fd);
-    PngPaletteRead read = ReadPngPalette(input, QuotedText(path));
-    ::close(fd);
-    return read;
+    return ReadPngFile<PngPaletteRead>(path,
+                                       [&](PngFileInput& input) { return ReadPngPalette(input, QuotedText(path)); });
 }
 
 PngPaletteRead ReadPngPalette(PngInput& input, const std::string& name)

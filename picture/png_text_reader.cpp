@@ -459,6 +459,16 @@ bool PngMemoryInput::Skip(std::uint64_t count)
     return true;
 }
 
+int OpenPngFile(const std::string& path, std::optional<std::string>& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
+    return fd;
+}
+
+void ClosePngFile(int fd) { ::close(fd); }
+
 PngTextsRead ReadPngTexts(PngInput& input, std::span<const std::string> keywords, const PngTextLimits& limits)
 {
     return TextsReader(input, keywords, limits).Run();
@@ -467,21 +477,15 @@ PngTextsRead ReadPngTexts(PngInput& input, std::span<const std::string> keywords
 PngTextsRead ReadPngTextsFromFile(const std::string& path, std::span<const std::string> keywords,
                                   const PngTextLimits& limits)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        PngTextsRead result;
-        result.error = "cannot read " + QuotedText(path) + ": " + std::generic_category().message(errno);
+    return ReadPngFile<PngTextsRead>(path, [&](PngFileInput& input) {
+        PngTextsRead result = ReadPngTexts(input, keywords, limits);
+        if (result.error) {
+            const std::string failure = input.Error();
+            result.error = failure.empty() ? QuotedText(path) + " " + *result.error
+                                           : "cannot read " + QuotedText(path) + ": " + failure;
+        }
         return result;
-    }
-    PngFileInput input(fd);
-    PngTextsRead result = ReadPngTexts(input, keywords, limits);
-    ::close(fd);
-    if (result.error) {
-        const std::string failure = input.Error();
-        result.error = failure.empty() ? QuotedText(path) + " " + *result.error
-                                       : "cannot read " + QuotedText(path) + ": " + failure;
-    }
-    return result;
+    });
 }
 
 } // namespace potential::picture

@@ -66,6 +66,27 @@ private:
     int m_error = 0;
 };
 
+// The descriptor of path opened for reading, or -1 with error set to
+// "cannot read 'PATH': why"; and its close.
+int OpenPngFile(const std::string& path, std::optional<std::string>& error);
+void ClosePngFile(int fd);
+
+// Runs read on the file at path, opened once for it and closed after, so a
+// walk reads from the one descriptor it was opened as. When it cannot be
+// opened, a Result whose error says why.
+template <class Result, class Read>
+Result ReadPngFile(const std::string& path, Read read)
+{
+    Result result;
+    const int fd = OpenPngFile(path, result.error);
+    if (fd < 0)
+        return result;
+    PngFileInput input(fd);
+    result = read(input);
+    ClosePngFile(fd);
+    return result;
+}
+
 // Bytes already read from the front of an input, then the rest of it.
 class PngPrefixedInput final : public PngInput {
 public:

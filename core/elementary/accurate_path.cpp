@@ -170,64 +170,61 @@ int PowExtraLimbs(double y)
     const int bitsAbove = field - 1023 + 1;
     return bitsAbove > 0 ? (bitsAbove + 31) / 32 : 0;
 }
+// Ziv's rounds for one call of a function, counted: each round's attempt at
+// more bits either decides the rounding into out or hands on to the next.
+template <class Attempt>
+double ZivRounds(std::atomic<std::uint64_t>& calls, Attempt attempt)
+{
+    calls.fetch_add(1, std::memory_order_relaxed);
+    double out = 0.0;
+    for (const int limbs : Rounds) {
+        if (attempt(limbs, out))
+            return out;
+    }
+    return out;
+}
+
 } // namespace
 
 double AccurateExp(double x)
 {
-    g_expCalls.fetch_add(1, std::memory_order_relaxed);
-    double out = 0.0;
-    for (const int limbs : Rounds) {
+    return ZivRounds(g_expCalls, [x](int limbs, double& out) {
         const Approximation ln2 = FixedLn2(limbs);
         const ExpResult e = ExpFixed(Fixed::FromDouble(x, limbs), 0.0, ln2);
-        if (Decided(e.mantissa, e.exponent, out))
-            return out;
-    }
-    return out;
+        return Decided(e.mantissa, e.exponent, out);
+    });
 }
 
 double AccurateLog(double x)
 {
-    g_logCalls.fetch_add(1, std::memory_order_relaxed);
-    double out = 0.0;
-    for (const int limbs : Rounds) {
-        if (Decided(LogFixed(x, limbs, FixedLn2(limbs)), 0, out))
-            return out;
-    }
-    return out;
+    return ZivRounds(g_logCalls,
+                     [x](int limbs, double& out) { return Decided(LogFixed(x, limbs, FixedLn2(limbs)), 0, out); });
 }
 
 double AccurateLog10(double x)
 {
-    g_log10Calls.fetch_add(1, std::memory_order_relaxed);
-    double out = 0.0;
-    for (const int limbs : Rounds) {
+    return ZivRounds(g_log10Calls, [x](int limbs, double& out) {
         const Approximation ln2 = FixedLn2(limbs);
         const Approximation log = LogFixed(x, limbs, ln2);
         const Approximation ln10 = LogFixed(10.0, limbs, ln2);
         // |q~ - q| <= (error(log) + |q| error(ln 10)) / ln 10 + the division's
         // unit, with |q| < 330 and ln 10 > 2.3.
         const Approximation q{log.value.Over(ln10.value), (log.error + 330.0 * ln10.error) / 2.3 + 1.0};
-        if (Decided(q, 0, out))
-            return out;
-    }
-    return out;
+        return Decided(q, 0, out);
+    });
 }
 
 double AccuratePow(double x, double y)
 {
-    g_powCalls.fetch_add(1, std::memory_order_relaxed);
-    double out = 0.0;
-    for (const int round : Rounds) {
+    return ZivRounds(g_powCalls, [x, y](int round, double& out) {
         const int limbs = round + PowExtraLimbs(y);
         const Approximation ln2 = FixedLn2(limbs);
         const Approximation log = LogFixed(x, limbs, ln2);
         const Fixed z = log.value.TimesDouble(y);
         const double zError = std::fabs(y) * log.error + 1.0;
         const ExpResult e = ExpFixed(z, zError, ln2);
-        if (Decided(e.mantissa, e.exponent, out))
-            return out;
-    }
-    return out;
+        return Decided(e.mantissa, e.exponent, out);
+    });
 }
 
 bool ExactPower(double x, double y, double& out)

@@ -12,6 +12,24 @@ namespace potential::elementary {
 namespace {
 using Limbs = std::vector<std::uint32_t>;
 
+// A finite double's magnitude as significand * 2^exponent, the significand
+// an integer below 2^53 (subnormals keep their smaller one).
+struct SplitDouble {
+    std::uint64_t significand;
+    int exponent;
+};
+
+SplitDouble SplitFinite(double v)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t significand = bits & 0x000FFFFFFFFFFFFFull;
+    if (field == 0)
+        return {significand, -1074};
+    significand |= std::uint64_t{1} << 52;
+    return {significand, field - 1075};
+}
+
 int Compare(const Limbs& a, const Limbs& b)
 {
     for (std::size_t i = a.size(); i-- > 0;) {
@@ -127,14 +145,7 @@ Fixed Fixed::FromDouble(double v, int fractionLimbs)
     if (v == 0.0)
         return out;
     out.m_negative = v < 0;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t significand = bits & 0x000FFFFFFFFFFFFFull;
-    int exponent = field - 1075;
-    if (field == 0)
-        exponent = -1074;
-    else
-        significand |= std::uint64_t{1} << 52;
+    const auto [significand, exponent] = SplitFinite(v);
     const long position = static_cast<long>(exponent) + out.FractionBits();
     Limbs m(3, 0);
     m[0] = static_cast<std::uint32_t>(significand);
@@ -282,14 +293,7 @@ Fixed Fixed::Over(const Fixed& b) const
 
 Fixed Fixed::TimesDouble(double y) const
 {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(y);
-    const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t significand = bits & 0x000FFFFFFFFFFFFFull;
-    int exponent = field - 1075;
-    if (field == 0)
-        exponent = -1074;
-    else
-        significand |= std::uint64_t{1} << 52;
+    const auto [significand, exponent] = SplitFinite(y);
     const std::size_t n = m_limbs.size();
     Limbs product(n + 2, 0);
     const std::uint32_t parts[2] = {static_cast<std::uint32_t>(significand),
