@@ -118,9 +118,10 @@ TEST(PictureStreamTest, StopsOneBandAfterAFailedWrite)
 // On many threads, a picture of many bands and pieces (pieces straddling
 // bands) makes the file the plain loop makes, byte for byte; and a write
 // that fails stops the stream within a few bands, every thread with it.
-TEST(PictureStreamTest, ManyThreadsMakeTheSameFileAndStopAtAFailedWrite)
+TEST(PictureStreamTest, ManyThreadsMakeTheSameFile)
 {
-    const PixelPipeline pipeline = MakePixelPipeline(ParameterSet{}, 3001, 1000);
+    // Several bands, each of more than one piece of the image data.
+    const PixelPipeline pipeline = MakePixelPipeline(ParameterSet{}, 3001, 500);
     const auto fileOf = [&](BandRenderer& renderer) {
         std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::tmpfile(), &std::fclose);
         const Streamed streamed = Stream(fileno(file.get()), pipeline, renderer);
@@ -137,19 +138,24 @@ TEST(PictureStreamTest, ManyThreadsMakeTheSameFileAndStopAtAFailedWrite)
     const std::string expected = fileOf(plain);
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(fileOf(parallel), expected);
+}
 
+TEST(PictureStreamTest, ManyThreadsStopSoonAfterAFailedWrite)
+{
     // The file's first write (64 KiB of compressed data) fails some bands
     // in; one thread stops at that band, many within the pieces allowed to
-    // wait (two megabytes, two or three bands) and the bands in flight.
+    // wait (two megabytes, a few bands) and the bands in flight.
     const auto failedWith = [](BandRenderer& renderer) {
         const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
-        const Streamed failed = Stream(fd, MakePixelPipeline(ParameterSet{}, 9000, 3200), renderer);
+        const Streamed failed = Stream(fd, MakePixelPipeline(ParameterSet{}, 3000, 3200), renderer);
         ::close(fd);
         EXPECT_FALSE(failed.written);
         EXPECT_EQ(failed.error, "No space left on device");
         return failed.progress.size();
     };
+    ScalarBandRenderer plain;
+    ParallelBandRenderer parallel(8);
     const std::size_t oneThread = failedWith(plain);
     EXPECT_LT(oneThread, 20u);
     EXPECT_LE(failedWith(parallel), oneThread + 5);
