@@ -225,8 +225,14 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
 
 Response Routes::Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch)
 {
+    // With size=WxH, "auto" is what a picture of that size of the view
+    // chooses: the page asks so for the part of the map on screen.
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {}, extras);
+    const auto view = ParseViewRequest(arguments, {"size"}, extras, [this](const auto& given) {
+        if (!given.contains("size"))
+            return Parsed<PictureWindow>{ViewSampleWindow(), {}};
+        return ParseWindow(given, m_settings.maxPixels);
+    });
     if (!view.value)
         return BadRequest(view.error);
     const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));

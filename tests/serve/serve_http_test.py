@@ -36,6 +36,18 @@ def grey_pixels(png, crop=None):
     return subprocess.run(command, input=png, stdout=subprocess.PIPE, check=True).stdout
 
 
+def png_texts(png):
+    """The tEXt chunks of a PNG, keyword to text."""
+    texts, at = {}, 8
+    while at < len(png):
+        length = int.from_bytes(png[at:at + 4], "big")
+        if png[at + 4:at + 8] == b"tEXt":
+            keyword, _, text = png[at + 8:at + 8 + length].partition(b"\0")
+            texts[keyword.decode("latin-1")] = text.decode("latin-1")
+        at += length + 12
+    return texts
+
+
 def render(*arguments):
     return subprocess.run([RENDER, *arguments, "-q", "-o", "-"], stdout=subprocess.PIPE, check=True).stdout
 
@@ -201,6 +213,22 @@ class ServeTest(unittest.TestCase):
             _, headers, numbered = self.server.get(f"{tile}?{view}&intensity={urllib.parse.quote(chosen)}")
             self.assertEqual(auto_tile, numbered, tile)
             self.assertEqual(auto_headers["ETag"], headers["ETag"], tile)
+
+    def test_check_chooses_auto_as_a_picture_of_its_size_does(self):
+        # The page asks so for the part of the map on screen.
+        view = ["--left", "-0.75", "--right", "-0.74", "--bottom", "0.1", "--top", "0.11", "--maxiter", "500"]
+        query = "left=-0.75&right=-0.74&bottom=0.1&top=0.11&maxiter=500&intensity=auto"
+        for size in ["640x400", "2560x1600", "256x256"]:
+            status, _, body = self.server.get(f"/check?{query}&size={size}")
+            self.assertEqual(status, 200, size)
+            command = png_texts(render(*view, "--size", size, "--intensity", "auto"))["Comment"]
+            chosen = re.search(r" --intensity (\S+) ", command).group(1)
+            self.assertEqual(json.loads(body)["intensity"], chosen, size)
+        for size, message in [("0x4", b"--size: Please enter WxH, each side from 1 to 1000000."),
+                              ("5000x5000", b"--size: Please ask for at most ")]:
+            status, _, body = self.server.get(f"/check?{query}&size={size}")
+            self.assertEqual(status, 400, size)
+            self.assertTrue(body.startswith(message), body)
 
     def test_command_and_check(self):
         status, _, command = self.server.get("/command?size=512x512&crop=256x256%2B256%2B0&radius=1e3")
