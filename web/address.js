@@ -1,13 +1,16 @@
 // The page's state in the address fragment: the eleven field texts as
-// typed, then the map's level and centre (in pixels of the whole picture at
-// that level, CSS pixels), so a link reopens exactly the same view.
+// typed, the number an Intensity of "auto" came to (`shade`), then the map's
+// level and centre (in pixels of the whole picture at that level, CSS
+// pixels), so a link reopens exactly the same view.
 import { FieldTable, StartingTexts } from "./fields.js";
 import { DeepestLevel } from "./plane.js";
 
-export function WriteAddress(texts, position) {
+export function WriteAddress(texts, position, shade = null) {
     const parameters = new URLSearchParams();
     for (const field of FieldTable)
         parameters.set(field.option, texts[field.option]);
+    if (shade !== null)
+        parameters.set("shade", shade);
     if (position) {
         parameters.set("z", String(position.level));
         parameters.set("x", String(position.x));
@@ -31,7 +34,7 @@ export function ReadAddress(fragment) {
     const readable = parameters.has("z") && parameters.has("x") && parameters.has("y") &&
         Number.isInteger(level) && level >= 0 && level <= DeepestLevel &&
         Number.isFinite(x) && Number.isFinite(y);
-    return { texts, position: readable ? { level, x, y } : null };
+    return { texts, position: readable ? { level, x, y } : null, shade: parameters.get("shade") };
 }
 
 export function SameTexts(a, b) {

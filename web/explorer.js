@@ -13,16 +13,17 @@ import { StartPanel } from "./panel.js";
 import { FollowPointer, ShowReadouts } from "./readout.js";
 import { StartSaving, UpdateSaveExtent } from "./saving.js";
 import { StartTileLoading } from "./tile_loading.js";
-import { ShowPosition, ShowTexts, map, tiles } from "./tile_map.js";
+import { ShowPosition, ShowTexts, tiles } from "./tile_map.js";
+import { ShadeView, StartViewShade } from "./view_shade.js";
 
 // Checks the texts with the server and, when it takes them, draws them at
 // `position` (or the whole view, always so when the view was made square).
 // False when refused.
-async function ApplyTexts(texts, position) {
+async function ApplyTexts(texts, position, shade) {
     const checked = await CheckTexts(texts);
     if (!checked)
         return false;
-    ShowTexts(checked.texts, checked.view, checked.intensity);
+    ShowTexts(checked.texts, checked.view, checked.intensity, shade);
     ShowPosition(checked.squared ? null : position);
     UpdateJuliaHint();
     UpdateSaveExtent();
@@ -32,17 +33,20 @@ async function ApplyTexts(texts, position) {
 
 // A change the user made (Apply, the Julia set) gets its own history entry.
 async function ApplyChange(texts) {
-    if (await ApplyTexts(texts, null))
+    if (await ApplyTexts(texts, null)) {
+        await ShadeView();
         RecordView();
+    }
 }
 
 BuildFields();
 StartPanel();
 ShowPosition(null);
 
-map.on("moveend", () => {
+StartViewShade(() => {
     RecordView();
     UpdateSaveExtent();
+    ShowReadouts();
 });
 StartMapFocus();
 FollowPointer();
@@ -52,6 +56,7 @@ StartPageKeys();
 StartHelp();
 StartTileLoading();
 tiles.on("load", CheckGreyLevel);
+tiles.on("reshaded", CheckGreyLevel);
 ListenForApply(ApplyChange);
 StartSaving();
 window.addEventListener("popstate", () => ShowAddress(ApplyTexts));

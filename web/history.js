@@ -2,6 +2,7 @@
 // and the view an address holds when the user goes back or forward.
 import { ReadAddress, SameTexts, WriteAddress } from "./address.js";
 import { Position, ShowPosition, shown } from "./tile_map.js";
+import { DrawnShade, ShadeView } from "./view_shade.js";
 
 // One history entry per applied change and per finished move; a move that
 // lands where the address already is (a restored entry) adds none. While
@@ -13,7 +14,7 @@ let restoring = false;
 export function RecordView() {
     if (!shown.texts)
         return;
-    const address = WriteAddress(shown.texts, Position());
+    const address = WriteAddress(shown.texts, Position(), DrawnShade());
     if (address === location.hash)
         return;
     if (restoring)
@@ -22,16 +23,21 @@ export function RecordView() {
         history.pushState(null, "", address);
 }
 
-// Shows the view of the current address; `apply(texts, position)` draws
-// texts the map does not show yet.
+// Shows the view of the current address, drawn with the number its
+// Intensity of "auto" came to; `apply(texts, position, shade)` draws texts
+// the map does not show yet.
 export async function ShowAddress(apply) {
-    const { texts, position } = ReadAddress(location.hash);
+    const { texts, position, shade } = ReadAddress(location.hash);
     restoring = true;
     try {
-        if (!shown.texts || !SameTexts(texts, shown.texts))
-            await apply(texts, position);
-        else
+        if (!shown.texts || !SameTexts(texts, shown.texts)) {
+            await apply(texts, position, shade);
+        } else {
+            if (shade !== null)
+                shown.intensity = shade;
             ShowPosition(position);
+        }
+        await ShadeView();
         RecordView();
     } finally {
         restoring = false;

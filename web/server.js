@@ -61,6 +61,13 @@ export async function CheckFields(texts) {
     };
 }
 
+// The Intensity "auto" comes to for `texts` drawn as a picture of `size`
+// ("WxH"), as potential-render chooses it.
+export async function CheckedIntensity(texts, size) {
+    const answer = await (await Get(`/check?${FieldQuery(texts)}&size=${size}`)).json();
+    return answer.intensity;
+}
+
 export async function CommandText(texts, picture) {
     return (await Get(`/command?${PictureQuery(texts, picture)}`)).text();
 }

@@ -51,9 +51,9 @@ def render(*options):
     return Image.open(io.BytesIO(result.stdout))
 
 
-def chosen_intensity(base_url, **texts):
-    """The number the server shades a view with when its Intensity is "auto"."""
-    query = urllib.parse.urlencode(dict(texts, intensity="auto"))
+def chosen_intensity(base_url, size, **texts):
+    """The number "auto" comes to for a view drawn as a picture of `size`."""
+    query = urllib.parse.urlencode(dict(texts, intensity="auto", size=size))
     with urllib.request.urlopen(f"{base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
         return json.load(answer)["intensity"]
 
@@ -105,8 +105,11 @@ class Explorer:
         """Each tile on screen: its level, column, row and place in CSS pixels."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => {
-                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
                 const box = image.getBoundingClientRect();
+                // A tile waiting for its Intensity has no address yet.
+                if (!image.getAttribute('src'))
+                    return {level: null, x: null, y: null, left: box.left, top: box.top, loaded: false};
+                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
                 return {level, x, y, left: box.left, top: box.top,
                         loaded: image.classList.contains('leaflet-tile-loaded')};
             });""")
@@ -252,9 +255,9 @@ class ExplorerTest(unittest.TestCase):
                 page.open()
                 shown, side = page.whole_picture()
                 self.assertGreaterEqual(side, 512)
-                # A fresh page asks for an automatic intensity, which the
-                # server chooses once for the view.
-                intensity = chosen_intensity(self.base_url)
+                # A fresh page asks for an automatic intensity, chosen for
+                # what is on screen: here the whole picture.
+                intensity = chosen_intensity(self.base_url, f"{side}x{side}")
                 self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
                 self.assertEqual(shown.tobytes(),
                                  render("--size", f"{side}x{side}", "--intensity", intensity).tobytes())
@@ -290,6 +293,75 @@ class ExplorerTest(unittest.TestCase):
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == zoomed)
         page.settle()
         self.assertEqual(page.map_pixels().tobytes(), zoomed_pixels.tobytes())
+
+    def tile_intensities(self, page):
+        return page.driver.execute_script(
+            "return [...document.querySelectorAll('#map img.leaflet-tile')]"
+            ".map((image) => new URL(image.src).searchParams.get('intensity'))")
+
+    def test_contrast_follows_the_view(self):
+        # A point of the boundary near the seahorse valley at level 3, MaxIter
+        # high enough for every notch here.
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                page = self.browser(scale)
+                page.open("#maxiter=5000&z=3&x=661.5&y=1088.5")
+                map_element = page.element("#map")
+                shades = []
+                for notch in range(1, 9):
+                    before = page.address()
+                    ActionChains(page.driver).scroll_from_origin(
+                        ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
+                    page.wait_for_address_change(before)
+                    shade = page.state()["shade"]
+                    shades.append(shade)
+                    # Every tile of the settled view is drawn with the one
+                    # number, the field keeps "auto".
+                    self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
+                    self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+                    levels = as_grey(page.map_pixels()).histogram()
+                    self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
+                    # The set's white interior may cover much of the view, the
+                    # rest shows structure.
+                    self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
+                self.assertGreater(len(set(shades)), 3)
+
+                # A tile on screen is the very tile potential-render writes for that number.
+                level = page.tiles()[0]["level"]
+                tile = next(t for t in page.tiles() if t["level"] == level and t["left"] >= 0 and t["top"] >= 0
+                            and t["left"] + 256 / scale <= page.map_box()[2] / scale
+                            and t["top"] + 256 / scale <= page.map_box()[3] / scale)
+                side = 256 << level
+                x, y = round(tile["left"] * scale), round(tile["top"] * scale)
+                # One tile pixel is one screen pixel at either scale.
+                shown = as_grey(page.screen().crop((x, y, x + 256, y + 256)))
+                written = render("--maxiter", "5000", "--intensity", shades[-1], "--size", f"{side}x{side}",
+                                 "--crop", f"256x256+{tile['x'] * 256}+{tile['y'] * 256}")
+                self.assertEqual(shown.tobytes(), written.tobytes())
+
+    def test_reshading_keeps_the_old_tiles_until_the_new_come(self):
+        page = self.browser()
+        page.open()
+        # Every frame until the tiles say they are reshaded: no tile on
+        # screen is ever without a picture.
+        empty_frames = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            Promise.all([import('/web/tile_map.js'), import('/web/server.js')]).then(([map, server]) => {
+                let empty = 0;
+                let watching = true;
+                const watch = () => {
+                    for (const image of document.querySelectorAll('#map img.leaflet-tile'))
+                        if (!image.complete || image.naturalWidth === 0)
+                            ++empty;
+                    if (watching)
+                        requestAnimationFrame(watch);
+                };
+                map.tiles.once('reshaded', () => { watching = false; done(empty); });
+                map.tiles.Shade(server.TileTemplate({...map.shown.texts, intensity: '3'}));
+                watch();
+            });""")
+        self.assertEqual(empty_frames, 0)
+        self.assertEqual(set(self.tile_intensities(page)), {"3"})
 
     def test_rejected_field_keeps_the_map(self):
         page = self.browser()
@@ -343,7 +415,8 @@ class ExplorerTest(unittest.TestCase):
             self.assertEqual(page.state()[option], page.field(option).get_attribute("value"))
 
         shown, shown_side = page.whole_picture()
-        intensity = chosen_intensity(self.base_url, zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
+        intensity = chosen_intensity(self.base_url, f"{shown_side}x{shown_side}",
+                                     zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
         julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"],
                        "--size", f"{shown_side}x{shown_side}", "--intensity", intensity)
         self.assertEqual(shown.tobytes(), julia.tobytes())
