@@ -1,7 +1,7 @@
 // The explorer: a Leaflet map over the server's tile pyramid filling the
 // window, the dialog's fields in a panel beside or over it, and the address
 // holding both. This module joins the parts and starts the page.
-import { BuildFields, CheckTexts, ListenForApply } from "./fields_panel.js";
+import { BuildFields, CheckTexts, ListenForApply, ShowSettledFields } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
 import { StartHelp } from "./help.js";
 import { RecordView, ShowAddress } from "./history.js";
@@ -13,41 +13,47 @@ import { StartPanel } from "./panel.js";
 import { FollowPointer, ShowReadouts } from "./readout.js";
 import { StartSaving, UpdateSaveExtent } from "./saving.js";
 import { StartTileLoading } from "./tile_loading.js";
-import { ShowPosition, ShowTexts, tiles } from "./tile_map.js";
-import { ShadeView, StartViewShade } from "./view_shade.js";
+import { ShowPosition, ShowTexts, shown, tiles } from "./tile_map.js";
+import { DrawnShade, ShadeView, ShownView, StartViewShade } from "./view_shade.js";
 
 // Checks the texts with the server and, when it takes them, draws them at
-// `position` (or the whole view, always so when the view was made square).
-// False when refused.
-async function ApplyTexts(texts, position, shade) {
+// `position` (or the whole view, always so when the view was made square);
+// in place, the map stays where it is and keeps its tiles until the new
+// ones come. False when refused.
+async function ApplyTexts(texts, position, shade, inPlace = false) {
     const checked = await CheckTexts(texts);
     if (!checked)
         return false;
-    ShowTexts(checked.texts, checked.view, checked.intensity, shade);
-    ShowPosition(checked.squared ? null : position);
+    inPlace &&= !checked.squared;
+    ShowTexts(checked.texts, checked.view, checked.intensity, shade, inPlace);
+    if (!inPlace)
+        ShowPosition(checked.squared ? null : position);
     UpdateJuliaHint();
     UpdateSaveExtent();
     ShowReadouts();
     return true;
 }
 
-// A change the user made (Apply, the Julia set) gets its own history entry.
-async function ApplyChange(texts) {
-    if (await ApplyTexts(texts, null)) {
-        await ShadeView();
-        RecordView();
-    }
+// A change the user made (Apply, the Julia set) gets its own history entry;
+// one that does not move the map keeps its place.
+async function ApplyChange(texts, moves = true) {
+    if (await ApplyTexts(texts, null, moves ? undefined : DrawnShade(), !moves) && (await ShadeView()))
+        Settled();
+}
+
+// Once the map has settled and its tiles have their Intensity.
+function Settled() {
+    ShowSettledFields(ShownView(), DrawnShade());
+    RecordView();
+    UpdateSaveExtent();
+    ShowReadouts();
 }
 
 BuildFields();
 StartPanel();
 ShowPosition(null);
 
-StartViewShade(() => {
-    RecordView();
-    UpdateSaveExtent();
-    ShowReadouts();
-});
+StartViewShade(Settled);
 StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);
@@ -57,8 +63,8 @@ StartHelp();
 StartTileLoading();
 tiles.on("load", CheckGreyLevel);
 tiles.on("reshaded", CheckGreyLevel);
-ListenForApply(ApplyChange);
+ListenForApply(ApplyChange, () => shown.texts);
 StartSaving();
-window.addEventListener("popstate", () => ShowAddress(ApplyTexts));
+window.addEventListener("popstate", () => ShowAddress(ApplyTexts, Settled));
 
-ShowAddress(ApplyTexts);
+ShowAddress(ApplyTexts, Settled);

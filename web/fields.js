@@ -50,3 +50,27 @@ export function SquaredTexts(texts, square) {
         squared[option] = ShortestText(square[option]);
     return squared;
 }
+
+// What Apply draws from the typed texts and the edge texts the fields were
+// last filled with: when no edge field was edited since, the applied view
+// keeps its edges and the map its place (`moves` false); an edited edge
+// makes the typed view the new one.
+export function AppliedTexts(typed, filled, applied) {
+    const moves = !applied || EdgeOptions.some((option) => typed[option] !== filled[option]);
+    if (moves)
+        return { texts: typed, moves: true };
+    const texts = { ...typed };
+    for (const option of EdgeOptions)
+        texts[option] = applied[option];
+    return { texts, moves: false };
+}
+
+// The edge texts to show once the map settles on the doubles of `visible`:
+// every edge field still as it was filled (`current` against `filled`)
+// shows the shortest text of its visible edge; an edited one is left alone.
+export function SettledEdges(current, filled, visible) {
+    const edges = {};
+    for (const option of EdgeOptions)
+        edges[option] = current[option] === filled[option] ? ShortestText(visible[option]) : current[option];
+    return edges;
+}

@@ -25,8 +25,9 @@ export function RecordView() {
 
 // Shows the view of the current address, drawn with the number its
 // Intensity of "auto" came to; `apply(texts, position, shade)` draws texts
-// the map does not show yet.
-export async function ShowAddress(apply) {
+// the map does not show yet, and `settled()` (which records the view)
+// follows once the tiles have their Intensity.
+export async function ShowAddress(apply, settled) {
     const { texts, position, shade } = ReadAddress(location.hash);
     restoring = true;
     try {
@@ -37,8 +38,8 @@ export async function ShowAddress(apply) {
                 shown.intensity = shade;
             ShowPosition(position);
         }
-        await ShadeView();
-        RecordView();
+        if (await ShadeView())
+            settled();
     } finally {
         restoring = false;
     }

@@ -88,15 +88,16 @@ export function ShowPosition(position) {
 // Draws the tiles of `texts`, whose edges the server read as `view` and
 // whose Intensity it read as `intensity`. An Intensity of "auto" is chosen
 // for the view on screen once the map has its place (`shade`, when given,
-// is the number it was drawn with before), and the tiles wait for it.
-export function ShowTexts(texts, view, intensity, shade) {
+// is the number it was drawn with before), and the tiles wait for it. With
+// `keepTiles` the tiles on screen stay until ShadeView swaps them.
+export function ShowTexts(texts, view, intensity, shade, keepTiles = false) {
     shown.texts = texts;
     shown.view = view;
     shown.viewIntensity = intensity;
     shown.intensity = texts.intensity === StartingIntensity ? shade ?? null : intensity;
     if (texts.intensity === StartingIntensity)
         tiles.Hold();
-    tiles.setUrl(TileTemplate(texts));
+    tiles.setUrl(TileTemplate(texts), keepTiles);
     if (!map.hasLayer(tiles))
         tiles.addTo(map);
 }

@@ -30,6 +30,11 @@ export function DrawnShade() {
     return FollowsView() ? shown.intensity : null;
 }
 
+// The doubles of the view on screen, as a picture of its own.
+export function ShownView() {
+    return VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels()).view;
+}
+
 // Chooses the Intensity for the map as it is now and shades the tiles with
 // it; resolves once the tiles have their addresses, to false when a later
 // call has taken over.

@@ -8,6 +8,7 @@ Run: explorer_test.py --serve PATH --render PATH --web DIR [unittest args]
 import argparse
 import io
 import json
+import math
 import os
 import shutil
 import socket
@@ -326,18 +327,74 @@ class ExplorerTest(unittest.TestCase):
                     self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
                 self.assertGreater(len(set(shades)), 3)
 
-                # A tile on screen is the very tile potential-render writes for that number.
-                level = page.tiles()[0]["level"]
-                tile = next(t for t in page.tiles() if t["level"] == level and t["left"] >= 0 and t["top"] >= 0
-                            and t["left"] + 256 / scale <= page.map_box()[2] / scale
-                            and t["top"] + 256 / scale <= page.map_box()[3] / scale)
-                side = 256 << level
-                x, y = round(tile["left"] * scale), round(tile["top"] * scale)
-                # One tile pixel is one screen pixel at either scale.
-                shown = as_grey(page.screen().crop((x, y, x + 256, y + 256)))
-                written = render("--maxiter", "5000", "--intensity", shades[-1], "--size", f"{side}x{side}",
-                                 "--crop", f"256x256+{tile['x'] * 256}+{tile['y'] * 256}")
-                self.assertEqual(shown.tobytes(), written.tobytes())
+                self.assert_a_tile_is_rendered(page, "--maxiter", "5000", "--intensity", shades[-1])
+
+    def assert_a_tile_is_rendered(self, page, *options):
+        """A tile wholly on screen is the very tile potential-render writes for `options`."""
+        box = page.map_box()
+        tile = next(t for t in page.tiles() if t["left"] * page.scale >= box[0] and t["top"] * page.scale >= box[1]
+                    and t["left"] * page.scale + 256 <= box[2] and t["top"] * page.scale + 256 <= box[3])
+        side = 256 << tile["level"]
+        x, y = round(tile["left"] * page.scale), round(tile["top"] * page.scale)
+        # One tile pixel is one screen pixel at either scale.
+        shown = as_grey(page.screen().crop((x, y, x + 256, y + 256)))
+        written = render(*options, "--size", f"{side}x{side}",
+                         "--crop", f"256x256+{tile['x'] * 256}+{tile['y'] * 256}")
+        self.assertEqual(shown.tobytes(), written.tobytes())
+
+    def visible_edges(self, page):
+        """The doubles of the part of the picture on screen, from where its corner is."""
+        tile = page.tiles()[0]
+        level, tile_css = tile["level"], 256 / page.scale
+        left, top = tile["left"] - tile["x"] * tile_css, tile["top"] - tile["y"] * tile_css
+        side, step = 256 << level, 4.2 / (256 << level)
+        box = page.driver.execute_script(
+            "const b = document.getElementById('map').getBoundingClientRect();"
+            "return [b.left, b.top, b.right, b.bottom];")
+        def edge(at):
+            return -2.1 if at <= 0 else 2.1 if at >= side else -2.1 + at * step
+        x0, y0 = (math.floor((box[i] - (left, top)[i]) * page.scale) for i in (0, 1))
+        x1, y1 = (math.ceil((box[i + 2] - (left, top)[i]) * page.scale) for i in (0, 1))
+        return {"left": edge(x0), "right": edge(x1), "bottom": edge(y0), "top": edge(y1)}
+
+    def test_fields_follow_the_map(self):
+        page = self.browser()
+        page.open("#maxiter=200&z=2&x=380&y=570")
+        before = page.address()
+        ActionChains(page.driver).scroll_from_origin(
+            ScrollOrigin.from_element(page.element("#map"), 40, -30), 0, -100).perform()
+        page.wait_for_address_change(before)
+        # The edges show the view on screen, each the shortest text of its double.
+        visible = self.visible_edges(page)
+        for option, value in visible.items():
+            text = page.field(option).get_attribute("value")
+            self.assertEqual(float(text), value, option)
+            self.assertLessEqual(len(text), len(repr(value)), option)
+        shade = page.state()["shade"]
+        self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+        self.assertEqual(page.element("#chosen-intensity").text, f"= {shade}")
+
+        # Enter in MaxIter keeps the place and the fields.
+        place = {key: page.state()[key] for key in ("z", "x", "y", "top", "left", "right", "bottom")}
+        maxiter = page.field("maxiter")
+        maxiter.clear()
+        maxiter.send_keys("300", Keys.ENTER)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["maxiter"] == "300")
+        page.settle()
+        self.assertEqual({key: page.state()[key] for key in place}, place)
+        for option, value in visible.items():
+            self.assertEqual(float(page.field(option).get_attribute("value")), value, option)
+        self.assert_a_tile_is_rendered(page, "--maxiter", "300", "--intensity", page.state()["shade"])
+
+        # An edited edge moves the map to the typed view, made square.
+        left = page.field("left")
+        left.clear()
+        left.send_keys("-1", Keys.ENTER)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["left"] != place["left"])
+        page.settle()
+        self.assertNotEqual(page.state()["z"], place["z"])
+        view = {option: float(page.state()[option]) for option in ("left", "right", "bottom", "top")}
+        self.assertEqual(view["right"] - view["left"], view["top"] - view["bottom"])
 
     def test_reshading_keeps_the_old_tiles_until_the_new_come(self):
         page = self.browser()
