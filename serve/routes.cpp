@@ -243,6 +243,9 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     std::string json = "{\"intensity\":" + JsonString(view.value->texts.at(FieldId::Intensity));
     for (const FieldId edge : {FieldId::Top, FieldId::Left, FieldId::Right, FieldId::Bottom})
         json += ",\"" + std::string(fields::FieldOf(edge).option) + "\":" + JsonString(numbers.at(edge));
+    // The limit "auto" came to, only where it was asked for.
+    if (view.value->iterationLimitAsked)
+        json += ",\"maxiter\":" + JsonString(view.value->texts.at(FieldId::MaxIter));
     Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }

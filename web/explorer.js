@@ -43,7 +43,7 @@ async function ApplyChange(texts, moves = true) {
 
 // Once the map has settled and its tiles have their Intensity.
 function Settled() {
-    ShowSettledFields(ShownView(), DrawnShade());
+    ShowSettledFields(ShownView(), { intensity: DrawnShade(), maxiter: shown.iterationLimit });
     RecordView();
     UpdateSaveExtent();
     ShowReadouts();

@@ -27,12 +27,17 @@ export function DefaultText(option) {
 // so a deep zoom still shows structure.
 export const StartingIntensity = "auto";
 
+// The MaxIter a fresh page starts with: the server's limit for the
+// Intensity, which draws the picture of the largest limit.
+export const StartingIterationLimit = "auto";
+
 // The texts a page without an address starts with.
 export function StartingTexts() {
     const texts = {};
     for (const field of FieldTable)
         texts[field.option] = field.defaultText;
     texts.intensity = StartingIntensity;
+    texts.maxiter = StartingIterationLimit;
     return texts;
 }
 

@@ -24,7 +24,7 @@ export function BuildFields() {
         input.spellcheck = false;
         input.autocapitalize = "off";
         box.append(label, input);
-        if (field.option === "intensity") {
+        if (field.option === "intensity" || field.option === "maxiter") {
             // The number "auto" came to, beside the field that keeps "auto".
             const chosen = document.createElement("span");
             chosen.id = `chosen-${field.option}`;
@@ -54,17 +54,20 @@ function FillFields(texts) {
 }
 
 // Once the map settles: the edge fields the user left alone show the view
-// on screen (the doubles of `visible`), and beside Intensity the number
-// "auto" came to (`intensity`, when the field says "auto").
-export function ShowSettledFields(visible, intensity) {
+// on screen (the doubles of `visible`), and beside Intensity and MaxIter the
+// numbers "auto" came to (`chosen.intensity`, `chosen.maxiter`, where the
+// field says "auto").
+export function ShowSettledFields(visible, chosen) {
     const edges = SettledEdges(TypedTexts(), filledEdges, visible);
     for (const option of EdgeOptions) {
         if (inputs[option].value === filledEdges[option])
             inputs[option].value = filledEdges[option] = edges[option];
     }
-    const chosen = byId("chosen-intensity");
-    chosen.hidden = !(inputs.intensity.value === StartingIntensity && intensity);
-    chosen.textContent = chosen.hidden ? "" : `= ${intensity}`;
+    for (const option of ["intensity", "maxiter"]) {
+        const beside = byId(`chosen-${option}`);
+        beside.hidden = !(inputs[option].value === StartingIntensity && chosen[option]);
+        beside.textContent = beside.hidden ? "" : `= ${chosen[option]}`;
+    }
 }
 
 function ShowFieldMessage(refusal) {

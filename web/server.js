@@ -58,6 +58,8 @@ export async function CheckFields(texts) {
             bottom: Number(answer.bottom),
         },
         intensity: answer.intensity,
+        // Where MaxIter is "auto", the limit it came to.
+        maxiter: answer.maxiter ?? null,
     };
 }
 

@@ -9,8 +9,9 @@ import { ShadedTileLayer } from "./shaded_tiles.js";
 // What the map shows: the texts last applied, the doubles of their view,
 // the Intensity the tiles are drawn with (where the texts say "auto", the
 // number chosen for the part on screen, null until it is chosen) and the
-// one the server chose for the whole view.
-export const shown = { texts: null, view: null, intensity: null, viewIntensity: null };
+// one the server chose for the whole view, and where MaxIter is "auto" the
+// limit it came to for the Intensity drawn.
+export const shown = { texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null };
 
 // Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.
 const wholeSquare = L.latLngBounds([[-TileSide, 0], [0, TileSide]]);

@@ -4,9 +4,9 @@
 // that view at that size, and every tile of the view is drawn with that one
 // number. A zoom holds its new tiles until the number is known, so each is
 // asked for once; a choice close to the one shown keeps the map as it is.
-import { StartingIntensity } from "./fields.js";
+import { StartingIntensity, StartingIterationLimit } from "./fields.js";
 import { PictureSide } from "./plane.js";
-import { CheckedIntensity, TileTemplate } from "./server.js";
+import { CheckFields, CheckedIntensity, TileTemplate } from "./server.js";
 import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
 import { KeptIntensity, VisibleTexts, VisibleView } from "./visible_view.js";
 
@@ -35,17 +35,41 @@ export function ShownView() {
     return VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels()).view;
 }
 
+// Where MaxIter is "auto", the limit the server takes for the texts drawn
+// (it follows from their Intensity), else null.
+async function DrawnIterationLimit() {
+    if (shown.texts.maxiter !== StartingIterationLimit)
+        return null;
+    try {
+        return (await CheckFields(DrawnTexts())).maxiter;
+    } catch {
+        return null;
+    }
+}
+
 // Chooses the Intensity for the map as it is now and shades the tiles with
 // it; resolves once the tiles have their addresses, to false when a later
 // call has taken over.
 export async function ShadeView() {
     if (!shown.texts)
         return false;
-    if (!FollowsView()) {
-        tiles.Shade(TileTemplate(shown.texts));
-        return true;
-    }
     const ask = ++asked;
+    if (FollowsView())
+        await ChooseShade();
+    if (ask !== asked)
+        return false;
+    tiles.Shade(TileTemplate(DrawnTexts()));
+    const limit = await DrawnIterationLimit();
+    if (ask !== asked)
+        return false;
+    shown.iterationLimit = limit;
+    return true;
+}
+
+// The Intensity for the part of the map on screen, kept when close to the
+// one shown.
+async function ChooseShade() {
+    const ask = asked;
     const visible = VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels());
     let chosen = null;
     try {
@@ -54,11 +78,8 @@ export async function ShadeView() {
         // Keeps the number shown; past double precision the visible view
         // may be no view at all.
     }
-    if (ask !== asked)
-        return false;
-    shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
-    tiles.Shade(TileTemplate(DrawnTexts()));
-    return true;
+    if (ask === asked)
+        shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
 }
 
 export function StartViewShade(settled) {

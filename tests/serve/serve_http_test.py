@@ -214,6 +214,24 @@ class ServeTest(unittest.TestCase):
             self.assertEqual(auto_tile, numbered, tile)
             self.assertEqual(auto_headers["ETag"], headers["ETag"], tile)
 
+    def test_auto_iteration_limit_is_the_number_it_came_to(self):
+        view = "left=-0.744143887037151&right=-0.743143887037151&bottom=0.13132590420533&top=0.13232590420533"
+        status, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=auto")
+        self.assertEqual(status, 200)
+        limit = json.loads(body)["maxiter"]
+        command = png_texts(render(*re.sub(r"(\w+)=", r"--\1 ", view).replace("&", " ").split(),
+                                   "--intensity", "1e15", "--maxiter", "auto", "--size", "64x64"))["Comment"]
+        self.assertIn(f" --maxiter {limit} ", command)
+        _, auto_headers, auto_tile = self.server.get(f"/tile/2/1/2.png?{view}&intensity=1e15&maxiter=auto")
+        _, headers, numbered = self.server.get(f"/tile/2/1/2.png?{view}&intensity=1e15&maxiter={limit}")
+        self.assertEqual(auto_tile, numbered)
+        self.assertEqual(auto_headers["ETag"], headers["ETag"])
+        # A number asks for no "maxiter" in the answer; a near miss is the field's error.
+        _, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=200")
+        self.assertNotIn("maxiter", json.loads(body))
+        status, _, body = self.server.get(f"/check?{view}&maxiter=Auto")
+        self.assertEqual((status, body), (400, b"--maxiter: Please enter a positive integer."))
+
     def test_check_chooses_auto_as_a_picture_of_its_size_does(self):
         # The page asks so for the part of the map on screen.
         view = ["--left", "-0.75", "--right", "-0.74", "--bottom", "0.1", "--top", "0.11", "--maxiter", "500"]

@@ -53,8 +53,8 @@ def render(*options):
 
 
 def chosen_intensity(base_url, size, **texts):
-    """The number "auto" comes to for a view drawn as a picture of `size`."""
-    query = urllib.parse.urlencode(dict(texts, intensity="auto", size=size))
+    """The number "auto" comes to for a view drawn as a picture of `size`, MaxIter "auto" unless given."""
+    query = urllib.parse.urlencode(dict({"maxiter": "auto"}, **texts, intensity="auto", size=size))
     with urllib.request.urlopen(f"{base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
         return json.load(answer)["intensity"]
 
@@ -260,8 +260,14 @@ class ExplorerTest(unittest.TestCase):
                 # what is on screen: here the whole picture.
                 intensity = chosen_intensity(self.base_url, f"{side}x{side}")
                 self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
-                self.assertEqual(shown.tobytes(),
-                                 render("--size", f"{side}x{side}", "--intensity", intensity).tobytes())
+                self.assertEqual(page.field("maxiter").get_attribute("value"), "auto")
+                query = urllib.parse.urlencode({"maxiter": "auto", "intensity": intensity})
+                with urllib.request.urlopen(f"{self.base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
+                    limit = json.load(answer)["maxiter"]
+                self.assertEqual(page.element("#chosen-maxiter").text, f"= {limit}")
+                self.assertEqual(page.element("#chosen-intensity").text, f"= {intensity}")
+                self.assertEqual(shown.tobytes(), render("--size", f"{side}x{side}", "--maxiter", "auto",
+                                                         "--intensity", intensity).tobytes())
 
     def test_zoom_and_drag_are_in_the_address_and_history(self):
         page = self.browser()
@@ -474,7 +480,7 @@ class ExplorerTest(unittest.TestCase):
         shown, shown_side = page.whole_picture()
         intensity = chosen_intensity(self.base_url, f"{shown_side}x{shown_side}",
                                      zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
-        julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"],
+        julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"], "--maxiter", "auto",
                        "--size", f"{shown_side}x{shown_side}", "--intensity", intensity)
         self.assertEqual(shown.tobytes(), julia.tobytes())
 

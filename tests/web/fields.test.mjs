@@ -5,22 +5,23 @@ import { describe, test } from "node:test";
 
 import {
     AppliedTexts, DefaultText, EdgeOptions, FieldTable, IsPixelSource, SettledEdges, SquaredTexts, StartingIntensity,
-    StartingTexts,
+    StartingIterationLimit, StartingTexts,
 } from "../../web/fields.js";
 import { JuliaPossible, JuliaTexts } from "../../web/julia.js";
 
 describe("StartingTexts", () => {
-    test("every field at its default text, but Intensity chosen by the server", () => {
+    test("every field at its default text, but Intensity and MaxIter chosen by the server", () => {
         const texts = StartingTexts();
+        const chosen = { intensity: StartingIntensity, maxiter: StartingIterationLimit };
         assert.deepEqual(Object.keys(texts), FieldTable.map((field) => field.option));
         for (const field of FieldTable)
-            assert.equal(texts[field.option], field.option === "intensity" ? StartingIntensity : field.defaultText);
-        assert.equal(StartingIntensity, "auto");
+            assert.equal(texts[field.option], chosen[field.option] ?? field.defaultText);
+        assert.deepEqual(chosen, { intensity: "auto", maxiter: "auto" });
     });
 
     test("is a fresh object each time", () => {
-        StartingTexts().maxiter = "5";
-        assert.equal(StartingTexts().maxiter, DefaultText("maxiter"));
+        StartingTexts().radius = "5";
+        assert.equal(StartingTexts().radius, DefaultText("radius"));
     });
 });
 
