@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "fields/field_table.h"
+#include "serve/palette_png.h"
 #include "serve/request_key.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
@@ -166,11 +167,14 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     if (!address)
         return NotFound();
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {}, extras);
+    const auto view = ParseViewRequest(arguments, {"palette"}, extras);
     if (!view.value)
         return BadRequest(view.error);
+    const auto palette = ParsePaletteRequest(extras);
+    if (!palette.value)
+        return BadRequest(palette.error);
     const PictureWindow window = address->Window();
-    const std::string key = RequestKey("tile", window, *view.value);
+    const std::string key = RequestKey("tile", window, *view.value) + PaletteKey(*palette.value);
     const std::string tag = EntityTag(key);
     if (ifNoneMatch && IfNoneMatchNames(*ifNoneMatch, tag))
         return Tagged({}, tag, ImmutableCaching, ifNoneMatch);
@@ -178,10 +182,14 @@ Response Routes::Tile(std::string_view path, const QueryArguments& arguments,
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     if (!bytes) {
         const PixelPipeline pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window);
-        auto png = TilePng(m_queue, pipeline,
-                           picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window)));
+        picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, window);
+        made.palette = palette.value->name;
+        made.colours = palette.value->colours;
+        auto png = TilePng(m_queue, pipeline, picture::PictureTexts(made));
         if (!png)
             return QueueFull();
+        if (made.colours)
+            png = IndexedPng(*png, *made.colours);
         bytes = std::make_shared<const std::string>(std::move(*png));
         if (m_cache)
             m_cache->Keep(key, bytes);
@@ -193,15 +201,20 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
                          std::optional<std::string_view> ifNoneMatch)
 {
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {"size", "crop"}, extras);
+    const auto view = ParseViewRequest(arguments, {"size", "crop", "palette"}, extras);
     if (!view.value)
         return BadRequest(view.error);
     const auto window = ParseWindow(extras, m_settings.maxPixels);
     if (!window.value)
         return BadRequest(window.error);
-    const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value));
+    const auto palette = ParsePaletteRequest(extras);
+    if (!palette.value)
+        return BadRequest(palette.error);
+    const std::string tag = EntityTag(RequestKey(route, *window.value, *view.value) + PaletteKey(*palette.value));
 
-    const picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
+    picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
+    made.palette = palette.value->name;
+    made.colours = palette.value->colours;
     if (route == "/command")
         return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
@@ -219,6 +232,10 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         --m_streams;
         return QueueFull();
     }
+    // Without its relay the grey stream finds its reader gone, ends and
+    // counts itself out.
+    if (made.colours && (response.streamFd = IndexedPngStream(response.streamFd, *made.colours)) < 0)
+        return QueueFull();
     response.body.reset();
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }

@@ -214,6 +214,35 @@ class ServeTest(unittest.TestCase):
             self.assertEqual(auto_tile, numbered, tile)
             self.assertEqual(auto_headers["ETag"], headers["ETag"], tile)
 
+    def test_palette_makes_potential_renders_indexed_picture(self):
+        view = "maxiter=300&intensity=50"
+        options = ["--maxiter", "300", "--intensity", "50"]
+        tags = set()
+        for palette in ["magma", "viridis", "gold"]:
+            for path, window in [("/tile/2/1/2.png", ["--size", "1024x1024", "--crop", "256x256+256+512"]),
+                                 ("/picture.png", ["--size", "700x500", "--crop", "300x200+10+20"])]:
+                query = f"{view}&palette={palette}" + ("&size=700x500&crop=300x200%2B10%2B20" if "picture" in path else "")
+                status, headers, body = self.server.get(f"{path}?{query}")
+                self.assertEqual(status, 200, (palette, path))
+                self.assertEqual(body, render(*options, *window, "--palette", palette), (palette, path))
+                tags.add(headers["ETag"])
+        # Grey is the plain picture, its tag and bytes; each palette has its own tag.
+        _, grey_headers, grey = self.server.get(f"/tile/2/1/2.png?{view}")
+        _, named_headers, named_grey = self.server.get(f"/tile/2/1/2.png?{view}&palette=grey")
+        self.assertEqual((named_grey, named_headers["ETag"]), (grey, grey_headers["ETag"]))
+        self.assertEqual(len(tags | {grey_headers["ETag"]}), 7)
+        # A name not built in is the command line's message for a name that
+        # is no file; the server reads no file, whatever the name.
+        for path in ["/tile/0/0/0.png", "/picture.png", "/command"]:
+            status, _, body = self.server.get(f"{path}?palette=Magma")
+            self.assertEqual((status, body), (400, b"--palette: cannot read 'Magma': No such file or directory (the "
+                                                   b"built-in palettes are grey, viridis, magma, inferno, fire, gold)"))
+            status, _, body = self.server.get(f"{path}?palette=/etc/passwd")
+            self.assertEqual(status, 400, path)
+            self.assertNotIn(b"root", body)
+        _, _, command = self.server.get("/command?palette=gold&size=10x10")
+        self.assertTrue(command.endswith(b" --size 10x10 --palette gold -o -"), command)
+
     def test_auto_iteration_limit_is_the_number_it_came_to(self):
         view = "left=-0.744143887037151&right=-0.743143887037151&bottom=0.13132590420533&top=0.13232590420533"
         status, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=auto")
