@@ -9,6 +9,7 @@ import { ShowMenuAt, StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
 import { StartLongPress } from "./long_press.js";
 import { StartMapFocus } from "./map_focus.js";
 import { StartPageKeys } from "./page_keys.js";
+import { ShowPalette, StartPaletteMenu } from "./palette_menu.js";
 import { StartPanel } from "./panel.js";
 import { FollowPointer, ShowReadouts } from "./readout.js";
 import { StartSaving, UpdateSaveExtent } from "./saving.js";
@@ -43,6 +44,7 @@ async function ApplyChange(texts, moves = true) {
 
 // Once the map has settled and its tiles have their Intensity.
 function Settled() {
+    ShowPalette();
     ShowSettledFields(ShownView(), { intensity: DrawnShade(), maxiter: shown.iterationLimit });
     RecordView();
     UpdateSaveExtent();
@@ -65,6 +67,7 @@ tiles.on("load", CheckGreyLevel);
 tiles.on("reshaded", CheckGreyLevel);
 ListenForApply(ApplyChange, () => shown.texts);
 StartSaving();
+StartPaletteMenu(RecordView);
 window.addEventListener("popstate", () => ShowAddress(ApplyTexts, Settled));
 
 ShowAddress(ApplyTexts, Settled);

@@ -14,7 +14,7 @@ let restoring = false;
 export function RecordView() {
     if (!shown.texts)
         return;
-    const address = WriteAddress(shown.texts, Position(), DrawnShade());
+    const address = WriteAddress(shown.texts, Position(), DrawnShade(), shown.palette);
     if (address === location.hash)
         return;
     if (restoring)
@@ -28,9 +28,10 @@ export function RecordView() {
 // the map does not show yet, and `settled()` (which records the view)
 // follows once the tiles have their Intensity.
 export async function ShowAddress(apply, settled) {
-    const { texts, position, shade } = ReadAddress(location.hash);
+    const { texts, position, shade, palette } = ReadAddress(location.hash);
     restoring = true;
     try {
+        shown.palette = palette;
         if (!shown.texts || !SameTexts(texts, shown.texts)) {
             await apply(texts, position, shade);
         } else {

@@ -2,6 +2,7 @@
 // place in pixels of the whole picture.
 import * as L from "/leaflet/leaflet.esm.min.js";
 import { StartingIntensity } from "./fields.js";
+import { GreyPalette } from "./palette.js";
 import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
 import { TileTemplate } from "./server.js";
 import { ShadedTileLayer } from "./shaded_tiles.js";
@@ -10,8 +11,10 @@ import { ShadedTileLayer } from "./shaded_tiles.js";
 // the Intensity the tiles are drawn with (where the texts say "auto", the
 // number chosen for the part on screen, null until it is chosen) and the
 // one the server chose for the whole view, and where MaxIter is "auto" the
-// limit it came to for the Intensity drawn.
-export const shown = { texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null };
+// limit it came to for the Intensity drawn; and the palette of the tiles.
+export const shown = {
+    texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null, palette: GreyPalette,
+};
 
 // Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.
 const wholeSquare = L.latLngBounds([[-TileSide, 0], [0, TileSide]]);
@@ -98,7 +101,7 @@ export function ShowTexts(texts, view, intensity, shade, keepTiles = false) {
     shown.intensity = texts.intensity === StartingIntensity ? shade ?? null : intensity;
     if (texts.intensity === StartingIntensity)
         tiles.Hold();
-    tiles.setUrl(TileTemplate(texts), keepTiles);
+    tiles.setUrl(TileTemplate(texts, shown.palette), keepTiles);
     if (!map.hasLayer(tiles))
         tiles.addTo(map);
 }

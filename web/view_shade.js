@@ -58,7 +58,7 @@ export async function ShadeView() {
         await ChooseShade();
     if (ask !== asked)
         return false;
-    tiles.Shade(TileTemplate(DrawnTexts()));
+    tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
     const limit = await DrawnIterationLimit();
     if (ask !== asked)
         return false;

@@ -39,13 +39,21 @@ describe("an address read back is what was written", () => {
         ["no place", { maxiter: "50" }, null],
         ["the number auto came to, whose + the address escapes", {}, { level: 9, x: 1, y: 2 }, "4.46e+23"],
         ["a number for auto and no place", {}, null, "0.5"],
+        ["a palette", {}, { level: 2, x: 3, y: 4 }, "12", "magma"],
     ];
-    for (const [name, changes, position, shade = null] of cases) {
+    for (const [name, changes, position, shade = null, palette = "grey"] of cases) {
         test(name, () => {
             const texts = TextsWith(changes);
-            assert.deepEqual(ReadAddress(WriteAddress(texts, position, shade)), { texts, position, shade });
+            assert.deepEqual(ReadAddress(WriteAddress(texts, position, shade, palette)),
+                { texts, position, shade, palette });
         });
     }
+
+    test("grey is named by no address, and a palette not built in reads as grey", () => {
+        assert.doesNotMatch(WriteAddress(StartingTexts(), null, null, "grey"), /palette/);
+        for (const fragment of ["#palette=Magma", "#palette=", "#palette=../x", "#"])
+            assert.equal(ReadAddress(fragment).palette, "grey", fragment);
+    });
 });
 
 describe("ReadAddress", () => {

@@ -28,7 +28,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 PATHS = None  # the parsed command line
 WAIT_SECONDS = 60
@@ -182,7 +182,7 @@ def start_server():
 
 
 # The README's picture: the edge of the set, the point readout and the menu.
-SCREENSHOT_ADDRESS = "#maxiter=200&z=3&x=700&y=1150"
+SCREENSHOT_ADDRESS = "#palette=magma&z=9&x=42330.5&y=69637.5"
 
 
 def take_screenshot(path):
@@ -425,6 +425,58 @@ class ExplorerTest(unittest.TestCase):
             });""")
         self.assertEqual(empty_frames, 0)
         self.assertEqual(set(self.tile_intensities(page)), {"3"})
+
+    def test_magma_colours_the_map_over_the_grey_levels(self):
+        downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
+        self.addCleanup(shutil.rmtree, downloads, True)
+        page = self.browser(downloads=downloads)
+        page.open("#maxiter=300&z=2&x=380&y=570")
+        before = page.address()
+        Select(page.element("#palette")).select_by_value("magma")
+        page.wait_for_address_change(before)
+        self.assertEqual(page.state()["palette"], "magma")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(
+            lambda _: all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
+        page.settle()
+        shade = page.state()["shade"]
+        options = ["--maxiter", "300", "--intensity", shade]
+        # A tile's indices are the grey tile's levels, its colours magma's,
+        # and the screen shows those colours.
+        tile = next(t for t in page.tiles() if t["left"] >= page.map_box()[0] and t["top"] >= 0
+                    and t["left"] + 256 <= page.map_box()[2] and t["top"] + 256 <= page.map_box()[3])
+        source = next(s for s in self.tile_sources(page) if f"/tile/{tile['level']}/{tile['x']}/{tile['y']}.png" in s)
+        with urllib.request.urlopen(source, timeout=WAIT_SECONDS) as answer:
+            coloured = Image.open(io.BytesIO(answer.read()))
+        with urllib.request.urlopen(source.replace("&palette=magma", ""), timeout=WAIT_SECONDS) as answer:
+            grey = Image.open(io.BytesIO(answer.read()))
+        self.assertEqual((coloured.mode, grey.mode), ("P", "L"))
+        self.assertEqual(coloured.tobytes(), grey.tobytes())
+        side = 256 << tile["level"]
+        written = render(*options, "--size", f"{side}x{side}", "--crop",
+                         f"256x256+{tile['x'] * 256}+{tile['y'] * 256}", "--palette", "magma")
+        self.assertEqual(coloured.getpalette(), written.getpalette())
+        x, y = round(tile["left"]), round(tile["top"])
+        shown = page.screen().convert("RGB").crop((x, y, x + 256, y + 256))
+        self.assertEqual(shown.tobytes(), written.convert("RGB").tobytes())
+
+        # Saved and copied with the palette; a reload keeps it.
+        page.element("#save-picture").click()
+        saved_path = os.path.join(downloads, "potential.png")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: os.path.exists(saved_path))
+        time.sleep(0.3)
+        self.assertEqual(Image.open(saved_path).getpalette(), written.getpalette())
+        page.element("#copy-command").click()
+        command = page.element("#command")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: command.get_attribute("value"))
+        self.assertIn(" --palette magma ", command.get_attribute("value"))
+        page.driver.refresh()
+        page.settle()
+        self.assertEqual(page.element("#palette").get_attribute("value"), "magma")
+        self.assertTrue(all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
+
+    def tile_sources(self, page):
+        return page.driver.execute_script(
+            "return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => image.src)")
 
     def test_rejected_field_keeps_the_map(self):
         page = self.browser()

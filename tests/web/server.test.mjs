@@ -48,6 +48,12 @@ describe("queries", () => {
     });
 });
 
+test("a palette other than grey goes into tile and picture queries", () => {
+    assert.equal(TileTemplate(StartingTexts(), "magma"), `/tile/{z}/{x}/{y}.png?${starting}&palette=magma`);
+    assert.equal(TileTemplate(StartingTexts(), "grey"), `/tile/{z}/{x}/{y}.png?${starting}`);
+    assert.equal(PictureQuery(StartingTexts(), { size: "8x8", crop: null }, "gold"), `${starting}&size=8x8&palette=gold`);
+});
+
 describe("answers", () => {
     test("the checked view's doubles and the intensity chosen", async () => {
         Answer(Response.json({ top: "2.1", left: "-2.1", right: "1e-300", bottom: "-0", intensity: "37.5" }));
