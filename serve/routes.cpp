@@ -7,6 +7,7 @@
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
+#include "serve/view_escapes.h"
 #include "picture/image_size.h"
 #include "picture/picture_texts.h"
 
@@ -245,14 +246,19 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     // With size=WxH, "auto" is what a picture of that size of the view
     // chooses: the page asks so for the part of the map on screen.
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {"size"}, extras, [this](const auto& given) {
+    const auto view = ParseViewRequest(arguments, {"size", "escapes"}, extras, [this](const auto& given) {
         if (!given.contains("size"))
             return Parsed<PictureWindow>{ViewSampleWindow(), {}};
         return ParseWindow(given, m_settings.maxPixels);
     });
     if (!view.value)
         return BadRequest(view.error);
-    const std::string tag = EntityTag(RequestKey("check", PictureWindow{}, *view.value));
+    // The escapes are counted over the picture of the size asked for.
+    const auto escapes = extras.find("escapes");
+    const auto size = extras.find("size");
+    const std::string tag = EntityTag(
+        RequestKey("check", PictureWindow{}, *view.value) +
+        (escapes == extras.end() ? "" : "\nescapes@" + (size == extras.end() ? std::string() : size->second)));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
     using fields::FieldId;
@@ -263,6 +269,18 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     // The limit "auto" came to, only where it was asked for.
     if (view.value->iterationLimitAsked)
         json += ",\"maxiter\":" + JsonString(view.value->texts.at(FieldId::MaxIter));
+    // With escapes=1, where the sample's orbits end, for the page to say
+    // why a view shows one level.
+    if (escapes != extras.end()) {
+        if (escapes->second != "1")
+            return BadRequest({"--escapes: Please enter 1."});
+        const auto window = size != extras.end() ? ParseWindow(extras, m_settings.maxPixels).value
+                                                 : std::optional<PictureWindow>(ViewSampleWindow());
+        const EscapeCounts counts = CountEscapes(view.value->parameters, view.value->sources, *window);
+        json += ",\"escapes\":{\"shaded\":" + IntegerText(counts.shaded) +
+                ",\"past1024\":" + IntegerText(counts.past1024) + ",\"pastLimit\":" + IntegerText(counts.pastLimit) +
+                ",\"inside\":" + IntegerText(counts.inside) + "}";
+    }
     Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }

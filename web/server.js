@@ -76,6 +76,12 @@ export async function CheckedIntensity(texts, size) {
     return answer.intensity;
 }
 
+// Where the orbits of a sample of `texts` drawn at `size` end (see the
+// server's /check?escapes=1).
+export async function CheckEscapes(texts, size) {
+    return (await (await Get(`/check?${FieldQuery(texts)}&size=${size}&escapes=1`)).json()).escapes;
+}
+
 export async function CommandText(texts, picture, palette = GreyPalette) {
     return (await Get(`/command?${PictureQuery(texts, picture, palette)}`)).text();
 }

@@ -243,6 +243,24 @@ class ServeTest(unittest.TestCase):
         _, _, command = self.server.get("/command?palette=gold&size=10x10")
         self.assertTrue(command.endswith(b" --size 10x10 --palette gold -o -"), command)
 
+    def test_check_counts_where_the_samples_orbits_end(self):
+        cases = [
+            ("left=-0.1&right=0.1&bottom=-0.1&top=0.1", "inside"),
+            # Beside the neck at -0.75 orbits escape after about 1600 iterations.
+            ("left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "past1024"),
+            ("left=-0.7436&right=-0.7434&bottom=0.1313&top=0.1315&maxiter=20", "pastLimit"),
+            ("left=-2&right=2&bottom=-2&top=2", "shaded"),
+        ]
+        for view, most in cases:
+            status, headers, body = self.server.get(f"/check?{view}&escapes=1&size=640x400")
+            self.assertEqual(status, 200, view)
+            escapes = json.loads(body)["escapes"]
+            self.assertEqual(sum(escapes.values()), 64 * 57, view)  # every 10th column, every 7th row
+            self.assertEqual(max(escapes, key=escapes.get), most, (view, escapes))
+            _, plain_headers, _ = self.server.get(f"/check?{view}&size=640x400")
+            self.assertNotEqual(headers["ETag"], plain_headers["ETag"])
+        self.assertEqual(self.server.get("/check?escapes=2")[:3:2], (400, b"--escapes: Please enter 1."))
+
     def test_auto_iteration_limit_is_the_number_it_came_to(self):
         view = "left=-0.744143887037151&right=-0.743143887037151&bottom=0.13132590420533&top=0.13232590420533"
         status, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=auto")

@@ -478,6 +478,38 @@ class ExplorerTest(unittest.TestCase):
         return page.driver.execute_script(
             "return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => image.src)")
 
+    def test_depth_is_said(self):
+        page = self.browser()
+        cases = [
+            # Beside the neck at -0.75 orbits escape after about 1600 iterations.
+            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024"),
+            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set"),
+            ("#left=-0.75&right=-0.749999999999999&bottom=0.1&top=0.100000000000001",
+             "closer together than double precision"),
+        ]
+        for address, said in cases:
+            with self.subTest(address=address):
+                page.open(address)
+                note = page.element("#grey-note")
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: said in note.text)
+                self.assertTrue(note.is_displayed())
+                # The histogram shows the levels on screen: here one grey bar
+                # (the red line marks the median's level).
+                bars = page.driver.execute_script("""
+                    const canvas = document.getElementById('histogram');
+                    const data = canvas.getContext('2d').getImageData(0, canvas.height - 1, 256, 1).data;
+                    const drawn = [];
+                    for (let level = 0; level < 256; ++level)
+                        if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
+                    return drawn;""")
+                self.assertEqual(len(bars), 1, bars)
+        # Past double precision the map zooms no further.
+        level = page.tiles()[0]["level"]
+        page.element(".leaflet-control-zoom-in").click()
+        time.sleep(0.5)
+        page.settle()
+        self.assertEqual(page.tiles()[0]["level"], level)
+
     def test_rejected_field_keeps_the_map(self):
         page = self.browser()
         page.open()
