@@ -4,7 +4,7 @@
 import { BuildFields, CheckTexts, ListenForApply, ShowSettledFields } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
 import { StartHelp } from "./help.js";
-import { RecordView, ShowAddress } from "./history.js";
+import { NoteMoveStart, RecordNextAsChange, RecordView, ShowAddress } from "./history.js";
 import { ShowMenuAt, StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
 import { StartLongPress } from "./long_press.js";
 import { StartMapFocus } from "./map_focus.js";
@@ -14,7 +14,7 @@ import { StartPanel } from "./panel.js";
 import { FollowPointer, ShowReadouts } from "./readout.js";
 import { StartSaving, UpdateSaveExtent } from "./saving.js";
 import { StartTileLoading } from "./tile_loading.js";
-import { ShowPosition, ShowTexts, shown, tiles } from "./tile_map.js";
+import { ShowPosition, ShowTexts, map, shown, tiles } from "./tile_map.js";
 import { DrawnShade, ShadeView, ShownView, StartViewShade } from "./view_shade.js";
 
 // Checks the texts with the server and, when it takes them, draws them at
@@ -38,6 +38,7 @@ async function ApplyTexts(texts, position, shade, inPlace = false) {
 // A change the user made (Apply, the Julia set) gets its own history entry;
 // one that does not move the map keeps its place.
 async function ApplyChange(texts, moves = true) {
+    RecordNextAsChange();
     if (await ApplyTexts(texts, null, moves ? undefined : DrawnShade(), !moves) && (await ShadeView()))
         Settled();
 }
@@ -56,6 +57,7 @@ StartPanel();
 ShowPosition(null);
 
 StartViewShade(Settled);
+map.on("movestart", NoteMoveStart);
 StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);
@@ -67,7 +69,10 @@ tiles.on("load", CheckGreyLevel);
 tiles.on("reshaded", CheckGreyLevel);
 ListenForApply(ApplyChange, () => shown.texts);
 StartSaving();
-StartPaletteMenu(RecordView);
+StartPaletteMenu(() => {
+    RecordNextAsChange();
+    RecordView();
+});
 window.addEventListener("popstate", () => ShowAddress(ApplyTexts, Settled));
 
 ShowAddress(ApplyTexts, Settled);

@@ -14,6 +14,8 @@ import { ShadedTileLayer } from "./shaded_tiles.js";
 // limit it came to for the Intensity drawn; and the palette of the tiles.
 export const shown = {
     texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null, palette: GreyPalette,
+    // While an address is being shown, its number for "auto" stands.
+    shadeKept: false,
 };
 
 // Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.

@@ -54,7 +54,7 @@ export async function ShadeView() {
     if (!shown.texts)
         return false;
     const ask = ++asked;
-    if (FollowsView())
+    if (FollowsView() && !(shown.shadeKept && shown.intensity !== null))
         await ChooseShade();
     if (ask !== asked)
         return false;

@@ -280,6 +280,8 @@ class ExplorerTest(unittest.TestCase):
         zoomed = page.address()
         self.assertEqual(int(page.state()["z"]), int(dict(urllib.parse.parse_qsl(start))["z"]) + 1)
         zoomed_pixels = page.map_pixels()
+        # Moves within a second of each other are one entry; this drag is another.
+        time.sleep(1.2)
 
         # A hand moves over many frames; Leaflet moves the map on the next frame.
         drag = ActionChains(page.driver).click_and_hold(map_element)
@@ -509,6 +511,46 @@ class ExplorerTest(unittest.TestCase):
         time.sleep(0.5)
         page.settle()
         self.assertEqual(page.tiles()[0]["level"], level)
+
+    def test_a_run_of_moves_is_one_history_entry(self):
+        page = self.browser()
+        page.open()
+        start = page.address()
+        entries = page.driver.execute_script("return history.length")
+        map_element = page.element("#map")
+        for _ in range(3):
+            before = page.address()
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
+            page.wait_for_address_change(before)
+        run_end, run_pixels = page.address(), page.map_pixels()
+        self.assertEqual(int(page.state()["z"]), int(dict(urllib.parse.parse_qsl(start))["z"]) + 3)
+        self.assertEqual(page.driver.execute_script("return history.length"), entries + 1)
+        page.driver.back()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
+        page.settle()
+        page.driver.forward()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == run_end)
+        page.settle()
+        self.assertEqual(page.map_pixels().tobytes(), run_pixels.tobytes())
+
+    def test_an_address_opens_the_same_pixels_at_another_window_size(self):
+        page = self.browser()
+        page.open("#maxiter=auto&z=4&x=1330.5&y=2176.5")
+        address = page.address()
+        tiles = {(t["level"], t["x"], t["y"]) for t in page.tiles()}
+        sources = set(self.tile_sources(page))
+        other = Explorer(self.base_url, 1, window="1300,900")
+        self.addCleanup(other.close)
+        other.open("#" + address)
+        self.assertEqual(other.address(), address)
+        # The larger window keeps the address's number: the tiles both show
+        # are the same addresses, so the same bytes.
+        self.assertTrue(set(self.tile_sources(other)) >= sources)
+        self.assertEqual({t["level"] for t in other.tiles()}, {level for level, _, _ in tiles})
+        for source in self.tile_sources(other):
+            query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(source).query))
+            self.assertEqual(query["intensity"], page.state()["shade"])
 
     def test_rejected_field_keeps_the_map(self):
         page = self.browser()
