@@ -35,16 +35,21 @@ export const ShadedTileLayer = RetryingTileLayer.extend({
     // Every tile of the layer from now on has the address `template` gives.
     // Tiles not yet asked for are asked for, tiles loading are asked for
     // anew, and loaded ones keep their picture until the new one is here;
-    // "reshaded" fires once all of those are swapped.
+    // "reshaded" fires once all of those are swapped, with how many were.
     Shade(template) {
         this.held = false;
         this.setUrl(template, true);
         let waiting = 1;
+        let swaps = 0;
         const swapped = () => {
             if (--waiting === 0)
-                this.fire("reshaded");
+                this.fire("reshaded", { swapped: swaps });
         };
         for (const { el: tile, coords } of Object.values(this._tiles)) {
+            // Another level's tiles, kept scaled while a zoom's come, go
+            // once those are in: they are left as they are.
+            if (coords.z !== this._tileZoom && tile.getAttribute("src"))
+                continue;
             const source = this.getTileUrl(coords);
             const current = tile.getAttribute("src");
             if (current === source)
@@ -54,6 +59,7 @@ export const ShadedTileLayer = RetryingTileLayer.extend({
                 continue;
             }
             ++waiting;
+            ++swaps;
             const next = new Image();
             next.onload = () => {
                 if (tile.getAttribute("src") === current) {

@@ -162,10 +162,10 @@ class Explorer:
         return self.element(f"#field-{option}")
 
 
-def start_server():
+def start_server(*options):
     """potential-serve on a free loopback port, answering; returns it and its address."""
     port = free_port()
-    server = subprocess.Popen([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
+    server = subprocess.Popen([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web, *options],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     base_url = f"http://127.0.0.1:{port}/"
     deadline = time.monotonic() + WAIT_SECONDS
