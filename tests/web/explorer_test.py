@@ -309,15 +309,15 @@ class ExplorerTest(unittest.TestCase):
             ".map((image) => new URL(image.src).searchParams.get('intensity'))")
 
     def test_contrast_follows_the_view(self):
-        # A point of the boundary near the seahorse valley at level 3, MaxIter
-        # high enough for every notch here.
+        # Ten notches from a point of the boundary near the seahorse valley
+        # at level 3, MaxIter and Intensity "auto" as the page starts.
         for scale in (1, 2):
             with self.subTest(scale=scale):
                 page = self.browser(scale)
-                page.open("#maxiter=5000&z=3&x=661.5&y=1088.5")
+                page.open("#z=3&x=661.5&y=1088.5")
                 map_element = page.element("#map")
                 shades = []
-                for notch in range(1, 9):
+                for notch in range(1, 11):
                     before = page.address()
                     ActionChains(page.driver).scroll_from_origin(
                         ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
@@ -335,7 +335,7 @@ class ExplorerTest(unittest.TestCase):
                     self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
                 self.assertGreater(len(set(shades)), 3)
 
-                self.assert_a_tile_is_rendered(page, "--maxiter", "5000", "--intensity", shades[-1])
+                self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
 
     def assert_a_tile_is_rendered(self, page, *options):
         """A tile wholly on screen is the very tile potential-render writes for `options`."""
@@ -518,13 +518,15 @@ class ExplorerTest(unittest.TestCase):
         start = page.address()
         entries = page.driver.execute_script("return history.length")
         map_element = page.element("#map")
+        level = int(dict(urllib.parse.parse_qsl(start))["z"])
+        # Three notches a third of a second apart, as a hand turns the wheel.
         for _ in range(3):
-            before = page.address()
             ActionChains(page.driver).scroll_from_origin(
                 ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
-            page.wait_for_address_change(before)
+            time.sleep(0.35)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + 3)
+        page.settle()
         run_end, run_pixels = page.address(), page.map_pixels()
-        self.assertEqual(int(page.state()["z"]), int(dict(urllib.parse.parse_qsl(start))["z"]) + 3)
         self.assertEqual(page.driver.execute_script("return history.length"), entries + 1)
         page.driver.back()
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
