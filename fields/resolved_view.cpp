@@ -1,6 +1,8 @@
 #include "fields/resolved_view.h"
 
 #include "core/number_text.h"
+#include "fields/auto_iteration_limit.h"
+#include "fields/data_exchange.h"
 #include "fields/outside_texts.h"
 
 #include <bit>
@@ -47,6 +49,11 @@ ViewResolution ResolveView(const FieldTexts& given, const PictureWindow& sampleW
     // initial one, which the intensity step, last and unchecked, cannot reject.
     if (view.intensity.asked)
         intensityText = InitialFieldTexts().at(FieldId::Intensity);
+    // Saved as the largest limit, which the intensity sample then uses.
+    std::string& maxIterText = view.texts[FieldId::MaxIter];
+    view.iterationLimitAsked = maxIterText == AutoIterationLimitText;
+    if (view.iterationLimitAsked)
+        maxIterText = IntegerText(MaxIterMaximum);
     SavedFields saved = SaveFieldTexts(view.texts);
     if (saved.error) {
         resolution.error = std::move(saved.error);
@@ -62,6 +69,10 @@ ViewResolution ResolveView(const FieldTexts& given, const PictureWindow& sampleW
             intensityText = ShortestRealText(*view.intensity.chosen);
             view.parameters.m_intensity = *view.intensity.chosen;
         }
+    }
+    if (view.iterationLimitAsked) {
+        view.parameters.m_maxIter = AutoIterationLimit(view.parameters.m_intensity, view.parameters.m_radius);
+        maxIterText = IntegerText(view.parameters.m_maxIter);
     }
 
     if (recorded == RecordedTexts::Shortest) {

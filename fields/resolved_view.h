@@ -34,6 +34,9 @@ struct ResolvedView {
     ParameterSet parameters;
     std::array<Source, SourceCount> sources;
     AutoIntensity intensity;
+    // The MaxIter text was AutoIterationLimitText: the limit is
+    // AutoIterationLimit of the intensity (chosen or given).
+    bool iterationLimitAsked = false;
     // The texts the picture records and a request's key is made of: one per field.
     FieldTexts texts;
 };
@@ -47,7 +50,10 @@ struct ViewResolution {
 // dialog's save exchange; where the intensity text is AutoIntensityText, the
 // intensity ChooseIntensity gives for the picture the sample window belongs
 // to (by the cache, so once per view), recorded as its shortest text, or the
-// field's initial text when no sampled pixel escapes. The other fields are
+// field's initial text when no sampled pixel escapes. Where the MaxIter
+// text is AutoIterationLimitText, the intensity is chosen at limit 32767 and
+// the limit is AutoIterationLimit of the intensity, recorded as its
+// integer text: the picture of limit 32767, never dearer. The other fields are
 // saved first, so a field that the exchange rejects is the one reported,
 // "auto" or not.
 ViewResolution ResolveView(const FieldTexts& given, const PictureWindow& sampleWindow,

@@ -223,6 +223,17 @@ std::span<const std::string_view> BuiltInPaletteNames()
     return BuiltInNames;
 }
 
+std::string BuiltInPaletteList()
+{
+    std::string list;
+    for (const std::string_view name : BuiltInNames) {
+        if (!list.empty())
+            list += ", ";
+        list += name;
+    }
+    return list;
+}
+
 std::optional<Palette> BuiltInPalette(std::string_view name)
 {
     for (const NamedPalette& builtIn : BuiltIns) {

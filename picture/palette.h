@@ -27,6 +27,9 @@ inline constexpr std::string_view GreyPaletteName = "grey";
 // Every built-in name, grey first.
 std::span<const std::string_view> BuiltInPaletteNames();
 
+// "grey, viridis, ...": the built-in names for help and messages.
+std::string BuiltInPaletteList();
+
 // The colours of a built-in palette; nothing for another name.
 std::optional<Palette> BuiltInPalette(std::string_view name);
 

@@ -71,7 +71,9 @@ std::string HelpText()
     help += "A source (" + SourceOptions() + ") is a number, or r or i for the pixel's real\n";
     help += "or imaginary coordinate. --intensity auto chooses the intensity that shades the\n"
             "median potential of a 64x64 sample of the picture's pixels mid-grey, rounded to\n"
-            "three digits; the picture records that number, and -v says it.\n"
+            "three digits; the picture records that number, and -v says it. --maxiter auto\n"
+            "takes the smallest limit at which the picture is the one of limit 32767 for its\n"
+            "intensity (chosen at 32767 when auto too); the picture records that number.\n"
             "\n";
     help += OptionLines({
         {"--size WxH", "image size in pixels (default " + IntegerText(DefaultImageWidth) + "x" +

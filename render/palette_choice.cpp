@@ -24,17 +24,6 @@ struct OpenDescriptor {
 
 } // namespace
 
-std::string BuiltInPaletteList()
-{
-    std::string list;
-    for (const std::string_view name : picture::BuiltInPaletteNames()) {
-        if (!list.empty())
-            list += ", ";
-        list += name;
-    }
-    return list;
-}
-
 PaletteChoice ChoosePalette(const std::string& argument)
 {
     PaletteChoice choice;

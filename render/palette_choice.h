@@ -19,7 +19,6 @@ struct PaletteChoice {
 // map text (ParsePaletteText) or a PNG whose own palette to take.
 PaletteChoice ChoosePalette(const std::string& argument);
 
-// "grey, viridis, ...": the built-in names for help and messages.
-std::string BuiltInPaletteList();
+using picture::BuiltInPaletteList;
 
 } // namespace potential::render

@@ -3,11 +3,13 @@
 #include "core/number_text.h"
 #include "fields/field_table.h"
 #include "serve/bytes_fingerprint.h"
+#include "serve/palette_png.h"
 #include "serve/request_key.h"
 #include "serve/picture_window.h"
 #include "serve/png_bytes.h"
 #include "serve/static_files.h"
 #include "serve/tile_address.h"
+#include "serve/view_escapes.h"
 #include "picture/image_size.h"
 #include "picture/picture_texts.h"
 
@@ -206,13 +208,18 @@ Routes::Started Routes::Tile(std::string_view path, const QueryArguments& argume
         return started;
     }
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {}, extras);
+    const auto view = ParseViewRequest(arguments, {"palette"}, extras);
     if (!view.value) {
         started.response = BadRequest(view.error);
         return started;
     }
+    const auto palette = ParsePaletteRequest(extras);
+    if (!palette.value) {
+        started.response = BadRequest(palette.error);
+        return started;
+    }
     const PictureWindow window = address->Window();
-    std::string key = RequestKey("tile", window, *view.value);
+    std::string key = RequestKey("tile", window, *view.value) + PaletteKey(*palette.value);
     std::string tag = Tag(key);
     TileCache::Bytes bytes = m_cache ? m_cache->Find(key) : nullptr;
     // Nothing is rendered for a tile the client holds.
@@ -226,13 +233,18 @@ Routes::Started Routes::Tile(std::string_view path, const QueryArguments& argume
         return started;
     }
     m_metrics.CountCacheMiss();
+    picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, window);
+    made.palette = palette.value->name;
+    made.colours = palette.value->colours;
     started.later = [this, key = std::move(key), tag = std::move(tag),
                      pipeline = MakePixelPipeline(view.value->parameters, view.value->sources, window),
-                     texts = picture::PictureTexts(picture::PictureOfWindow(view.value->texts, window))]() mutable {
+                     colours = made.colours, texts = picture::PictureTexts(made)]() mutable {
         const auto asked = std::chrono::steady_clock::now();
         auto png = TilePng(m_queue, key, pipeline, std::move(texts));
         if (!png)
             return QueueFull();
+        if (colours)
+            png = IndexedPng(*png, *colours);
         m_metrics.CountTileRendered(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         auto bytes = std::make_shared<const std::string>(std::move(*png));
         if (m_cache)
@@ -246,15 +258,20 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
                          std::optional<std::string_view> ifNoneMatch)
 {
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {"size", "crop"}, extras);
+    const auto view = ParseViewRequest(arguments, {"size", "crop", "palette"}, extras);
     if (!view.value)
         return BadRequest(view.error);
     const auto window = ParsePictureWindow(extras, m_settings.maxPixels);
     if (!window.value)
         return BadRequest(window.error);
-    const std::string tag = Tag(RequestKey(route, *window.value, *view.value));
+    const auto palette = ParsePaletteRequest(extras);
+    if (!palette.value)
+        return BadRequest(palette.error);
+    const std::string tag = Tag(RequestKey(route, *window.value, *view.value) + PaletteKey(*palette.value));
 
-    const picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
+    picture::PictureParameters made = picture::PictureOfWindow(view.value->texts, *window.value);
+    made.palette = palette.value->name;
+    made.colours = palette.value->colours;
     if (route == "/command")
         return Tagged(Text(200, picture::ReproducingCommand(made)), tag, ImmutableCaching, ifNoneMatch);
 
@@ -275,17 +292,33 @@ Response Routes::Picture(std::string_view route, bool head, const QueryArguments
         --m_streams;
         return QueueFull();
     }
+    // Without its relay the grey stream finds its reader gone, ends and
+    // counts itself out.
+    if (made.colours && (response.streamFd = IndexedPngStream(response.streamFd, *made.colours)) < 0)
+        return QueueFull();
+    response.body.reset();
     response.lengthUnknown = false;
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 
 Response Routes::Check(const QueryArguments& arguments, std::optional<std::string_view> ifNoneMatch)
 {
+    // With size=WxH, "auto" is what a picture of that size of the view
+    // chooses: the page asks so for the part of the map on screen.
     std::map<std::string, std::string> extras;
-    const auto view = ParseViewRequest(arguments, {}, extras);
+    const auto view = ParseViewRequest(arguments, {"size", "escapes"}, extras, [this](const auto& given) {
+        if (!given.contains("size"))
+            return Parsed<PictureWindow>{ViewSampleWindow(), {}};
+        return ParsePictureWindow(given, m_settings.maxPixels);
+    });
     if (!view.value)
         return BadRequest(view.error);
-    const std::string tag = Tag(RequestKey("check", PictureWindow{}, *view.value));
+    // The escapes are counted over the picture of the size asked for.
+    const auto escapes = extras.find("escapes");
+    const auto size = extras.find("size");
+    const std::string tag = Tag(
+        RequestKey("check", PictureWindow{}, *view.value) +
+        (escapes == extras.end() ? "" : "\nescapes@" + (size == extras.end() ? std::string() : size->second)));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
     using fields::FieldId;
@@ -293,6 +326,21 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     std::string json = "{\"intensity\":" + JsonString(view.value->texts.at(FieldId::Intensity));
     for (const FieldId edge : {FieldId::Top, FieldId::Left, FieldId::Right, FieldId::Bottom})
         json += ",\"" + std::string(fields::FieldOf(edge).option) + "\":" + JsonString(numbers.at(edge));
+    // The limit "auto" came to, only where it was asked for.
+    if (view.value->iterationLimitAsked)
+        json += ",\"maxiter\":" + JsonString(view.value->texts.at(FieldId::MaxIter));
+    // With escapes=1, where the sample's orbits end, for the page to say
+    // why a view shows one level.
+    if (escapes != extras.end()) {
+        if (escapes->second != "1")
+            return BadRequest({"--escapes: Please enter 1."});
+        const auto window = size != extras.end() ? ParsePictureWindow(extras, m_settings.maxPixels).value
+                                                 : std::optional<PictureWindow>(ViewSampleWindow());
+        const EscapeCounts counts = CountEscapes(view.value->parameters, view.value->sources, *window);
+        json += ",\"escapes\":{\"shaded\":" + IntegerText(counts.shaded) +
+                ",\"past1024\":" + IntegerText(counts.past1024) + ",\"pastLimit\":" + IntegerText(counts.pastLimit) +
+                ",\"inside\":" + IntegerText(counts.inside) + "}";
+    }
     Response response = Bytes(std::make_shared<const std::string>(json + "}"), "application/json");
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }

@@ -9,15 +9,22 @@
 
 namespace potential::serve {
 
-namespace {
-
-// The picture an automatic intensity is chosen from: the one tile of level 0.
-constexpr picture::ImageSize ViewSampleSize{256, 256};
-
-} // namespace
+PictureWindow ViewSampleWindow()
+{
+    constexpr picture::ImageSize Level0{256, 256};
+    return PictureWindow::Whole(Level0.width, Level0.height);
+}
 
 Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std::vector<std::string_view>& extraNames,
                                      std::map<std::string, std::string>& extras)
+{
+    return ParseViewRequest(arguments, extraNames, extras, [](const std::map<std::string, std::string>&) {
+        return Parsed<PictureWindow>{ViewSampleWindow(), {}};
+    });
+}
+
+Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std::vector<std::string_view>& extraNames,
+                                     std::map<std::string, std::string>& extras, const SampleWindowOf& sampleWindow)
 {
     Parsed<ViewRequest> parsed;
     fields::FieldTexts given;
@@ -37,8 +44,10 @@ Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std:
     // The command line's rules for texts from outside, with its messages.
     if (auto refused = fields::CheckOutsideFieldTexts(given, fields::FieldOptionPrefix))
         return fail(*refused);
-    fields::ViewResolution resolved = fields::ResolveView(
-        given, PictureWindow::Whole(ViewSampleSize.width, ViewSampleSize.height), fields::RecordedTexts::Shortest);
+    const Parsed<PictureWindow> sample = sampleWindow(extras);
+    if (!sample.value)
+        return fail(sample.error.message);
+    fields::ViewResolution resolved = fields::ResolveView(given, *sample.value, fields::RecordedTexts::Shortest);
     if (resolved.error)
         return fail(resolved.error->option + ": " + resolved.error->message);
     parsed.value = std::move(resolved.view);

@@ -2,6 +2,7 @@
 
 #include "fields/resolved_view.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,5 +41,16 @@ struct Parsed {
 // tiles is looked for, so every tile of every level shades alike.
 Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std::vector<std::string_view>& extraNames,
                                      std::map<std::string, std::string>& extras);
+
+// The picture an automatic intensity is chosen from unless a route says
+// otherwise: the one tile of level 0.
+PictureWindow ViewSampleWindow();
+
+// The same, with "auto" chosen for the picture `sampleWindow` belongs to
+// instead of level 0, as a picture of that size chooses it. `sampleWindow`
+// comes from the extras, so it is asked for once they are read.
+using SampleWindowOf = std::function<Parsed<PictureWindow>(const std::map<std::string, std::string>& extras)>;
+Parsed<ViewRequest> ParseViewRequest(const QueryArguments& arguments, const std::vector<std::string_view>& extraNames,
+                                     std::map<std::string, std::string>& extras, const SampleWindowOf& sampleWindow);
 
 } // namespace potential::serve

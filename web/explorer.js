@@ -1,49 +1,63 @@
 // The explorer: a Leaflet map over the server's tile pyramid filling the
 // window, the dialog's fields in a panel beside or over it, and the address
 // holding both. This module joins the parts and starts the page.
-import { BuildFields, CheckTexts, ListenForApply } from "./fields_panel.js";
+import { BuildFields, CheckTexts, ListenForApply, ShowSettledFields } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
 import { StartHelp } from "./help.js";
-import { RecordView, ShowAddress } from "./history.js";
+import { NoteMoveStart, RecordNextAsChange, RecordView, ShowAddress } from "./history.js";
 import { ShowMenuAt, StartJuliaMenu, UpdateJuliaHint } from "./julia_menu.js";
 import { StartLongPress } from "./long_press.js";
 import { StartMapFocus } from "./map_focus.js";
 import { StartPageKeys } from "./page_keys.js";
+import { ShowPalette, StartPaletteMenu } from "./palette_menu.js";
 import { StartPanel } from "./panel.js";
 import { FollowPointer, ShowReadouts } from "./readout.js";
 import { StartSaving, UpdateSaveExtent } from "./saving.js";
 import { StartTileLoading } from "./tile_loading.js";
-import { ShowPosition, ShowTexts, map, tiles } from "./tile_map.js";
+import { ShowPosition, ShowTexts, map, shown, tiles } from "./tile_map.js";
+import { DrawnShade, ShadeView, ShownView, StartViewShade } from "./view_shade.js";
 
 // Checks the texts with the server and, when it takes them, draws them at
-// `position` (or the whole view, always so when the view was made square).
-// False when refused.
-async function ApplyTexts(texts, position) {
+// `position` (or the whole view, always so when the view was made square);
+// in place, the map stays where it is and keeps its tiles until the new
+// ones come. False when refused.
+async function ApplyTexts(texts, position, shade, inPlace = false) {
     const checked = await CheckTexts(texts);
     if (!checked)
         return false;
-    ShowTexts(checked.texts, checked.view, checked.intensity);
-    ShowPosition(checked.squared ? null : position);
+    inPlace &&= !checked.squared;
+    ShowTexts(checked.texts, checked.view, checked.intensity, shade, inPlace);
+    if (!inPlace)
+        ShowPosition(checked.squared ? null : position);
     UpdateJuliaHint();
     UpdateSaveExtent();
     ShowReadouts();
     return true;
 }
 
-// A change the user made (Apply, the Julia set) gets its own history entry.
-async function ApplyChange(texts) {
-    if (await ApplyTexts(texts, null))
-        RecordView();
+// A change the user made (Apply, the Julia set) gets its own history entry;
+// one that does not move the map keeps its place.
+async function ApplyChange(texts, moves = true) {
+    RecordNextAsChange();
+    if (await ApplyTexts(texts, null, moves ? undefined : DrawnShade(), !moves) && (await ShadeView()))
+        Settled();
+}
+
+// Once the map has settled and its tiles have their Intensity.
+function Settled() {
+    ShowPalette();
+    ShowSettledFields(ShownView(), { intensity: DrawnShade(), maxiter: shown.iterationLimit });
+    RecordView();
+    UpdateSaveExtent();
+    ShowReadouts();
 }
 
 BuildFields();
 StartPanel();
 ShowPosition(null);
 
-map.on("moveend", () => {
-    RecordView();
-    UpdateSaveExtent();
-});
+StartViewShade(Settled);
+map.on("movestart", NoteMoveStart);
 StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);
@@ -52,8 +66,13 @@ StartPageKeys();
 StartHelp();
 StartTileLoading();
 tiles.on("load", CheckGreyLevel);
-ListenForApply(ApplyChange);
+tiles.on("reshaded", CheckGreyLevel);
+ListenForApply(ApplyChange, () => shown.texts);
 StartSaving();
-window.addEventListener("popstate", () => ShowAddress(ApplyTexts));
+StartPaletteMenu(() => {
+    RecordNextAsChange();
+    RecordView();
+});
+window.addEventListener("popstate", () => ShowAddress(ApplyTexts, Settled));
 
-ShowAddress(ApplyTexts);
+ShowAddress(ApplyTexts, Settled);

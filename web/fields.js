@@ -27,12 +27,17 @@ export function DefaultText(option) {
 // so a deep zoom still shows structure.
 export const StartingIntensity = "auto";
 
+// The MaxIter a fresh page starts with: the server's limit for the
+// Intensity, which draws the picture of the largest limit.
+export const StartingIterationLimit = "auto";
+
 // The texts a page without an address starts with.
 export function StartingTexts() {
     const texts = {};
     for (const field of FieldTable)
         texts[field.option] = field.defaultText;
     texts.intensity = StartingIntensity;
+    texts.maxiter = StartingIterationLimit;
     return texts;
 }
 
@@ -49,4 +54,28 @@ export function SquaredTexts(texts, square) {
     for (const option of EdgeOptions)
         squared[option] = ShortestText(square[option]);
     return squared;
+}
+
+// What Apply draws from the typed texts and the edge texts the fields were
+// last filled with: when no edge field was edited since, the applied view
+// keeps its edges and the map its place (`moves` false); an edited edge
+// makes the typed view the new one.
+export function AppliedTexts(typed, filled, applied) {
+    const moves = !applied || EdgeOptions.some((option) => typed[option] !== filled[option]);
+    if (moves)
+        return { texts: typed, moves: true };
+    const texts = { ...typed };
+    for (const option of EdgeOptions)
+        texts[option] = applied[option];
+    return { texts, moves: false };
+}
+
+// The edge texts to show once the map settles on the doubles of `visible`:
+// every edge field still as it was filled (`current` against `filled`)
+// shows the shortest text of its visible edge; an edited one is left alone.
+export function SettledEdges(current, filled, visible) {
+    const edges = {};
+    for (const option of EdgeOptions)
+        edges[option] = current[option] === filled[option] ? ShortestText(visible[option]) : current[option];
+    return edges;
 }

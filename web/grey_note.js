@@ -1,22 +1,87 @@
-// The note that the tiles on screen are almost one grey level, with advice
-// on the Intensity.
-import { CommonLevel, UniformAdvice } from "./grey_level.js";
-import { TileSide } from "./plane.js";
-import { tiles } from "./tile_map.js";
+// What the view on screen holds: a small histogram of its levels, with the
+// level the chosen Intensity puts the median at, and a note when nearly
+// every pixel has one level, saying why (asked of the server) and what to try.
+import { CommonLevel } from "./grey_level.js";
+import { DepthNote, LevelCounts } from "./depth_note.js";
+import { StartingIterationLimit } from "./fields.js";
+import { PictureSide } from "./plane.js";
+import { CheckEscapes } from "./server.js";
+import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
+import { PastPrecision, VisibleTexts, VisibleView } from "./visible_view.js";
+import { DrawnTexts } from "./view_shade.js";
 
-// Reads the loaded tiles' pixels back through a canvas (they come from the
-// page's own server, so the canvas stays readable).
-export function CheckGreyLevel() {
+// ShadeGray gives the median potential ln 2 / Intensity: 255 exp(-ln 2), truncated.
+const MedianLevel = 127;
+
+// The part of each loaded tile that is on screen, read back through a
+// canvas (the tiles come from the page's own server, so it stays readable).
+function VisibleLevels() {
     const canvas = document.createElement("canvas");
-    canvas.width = canvas.height = TileSide;
     const context = canvas.getContext("2d", { willReadFrequently: true });
+    const area = map.getContainer().getBoundingClientRect();
     const images = [];
     for (const image of tiles.getContainer().querySelectorAll("img.leaflet-tile-loaded")) {
-        context.drawImage(image, 0, 0, TileSide, TileSide);
-        images.push(context.getImageData(0, 0, TileSide, TileSide).data);
+        const box = image.getBoundingClientRect();
+        const left = Math.max(box.left, area.left);
+        const top = Math.max(box.top, area.top);
+        const right = Math.min(box.right, area.right);
+        const bottom = Math.min(box.bottom, area.bottom);
+        if (right <= left || bottom <= top || !image.naturalWidth)
+            continue;
+        const scale = image.naturalWidth / box.width;
+        const width = Math.round((right - left) * scale);
+        const height = Math.round((bottom - top) * scale);
+        if (width <= 0 || height <= 0)
+            continue;
+        canvas.width = width;
+        canvas.height = height;
+        context.drawImage(image, (left - box.left) * scale, (top - box.top) * scale, width, height,
+            0, 0, width, height);
+        images.push(context.getImageData(0, 0, width, height).data);
     }
-    const advice = images.length ? UniformAdvice(CommonLevel(images)) : null;
+    return images;
+}
+
+function DrawHistogram(counts) {
+    const canvas = document.getElementById("histogram");
+    const context = canvas.getContext("2d");
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    const most = Math.max(1, ...counts);
+    context.fillStyle = "#555";
+    for (let level = 0; level < 256; ++level) {
+        // A square root scale, so that a few levels holding most pixels
+        // leave the others visible.
+        const height = Math.ceil(Math.sqrt(counts[level] / most) * canvas.height);
+        context.fillRect(level, canvas.height - height, 1, height);
+    }
+    // A tick over the median's level, above any bar's foot.
+    context.fillStyle = "#c22";
+    context.fillRect(MedianLevel - 1, 0, 3, canvas.height / 4);
+}
+
+let asked = 0;
+
+export async function CheckGreyLevel() {
+    if (!shown.texts)
+        return;
+    const ask = ++asked;
+    const images = VisibleLevels();
+    DrawHistogram(LevelCounts(images));
+    const common = images.length ? CommonLevel(images) : { level: 0, share: 0 };
+    const side = PictureSide(TileLevel());
+    const precision = PastPrecision(shown.view, side, VisiblePixels());
+    map.setMaxZoom(precision ? map.getZoom() : tiles.options.maxZoom);
+    let escapes = null;
+    if (!precision && common.share >= 0.99) {
+        const visible = VisibleView(shown.view, side, VisiblePixels());
+        const texts = { ...VisibleTexts(DrawnTexts(), visible.view), intensity: DrawnTexts().intensity };
+        escapes = await CheckEscapes(texts, visible.size).catch(() => null);
+    }
+    if (ask !== asked)
+        return;
+    const typed = shown.texts.maxiter === StartingIterationLimit ? null : shown.texts.maxiter;
     const note = document.getElementById("grey-note");
-    note.hidden = !advice;
-    note.textContent = advice || "";
+    const text = DepthNote(common, escapes, precision, typed);
+    note.hidden = !text;
+    note.textContent = text || "";
 }

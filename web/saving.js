@@ -3,6 +3,7 @@
 import { ChosenSize, PictureSide, SavedPicture } from "./plane.js";
 import { CommandText, PictureBlob, Refusal } from "./server.js";
 import { TileLevel, VisiblePixels, map, shown } from "./tile_map.js";
+import { DrawnTexts } from "./view_shade.js";
 
 const byId = (id) => document.getElementById(id);
 
@@ -39,7 +40,7 @@ async function WhileBusy(button, work) {
 
 async function SavePicture() {
     const picture = WantedPicture();
-    const blob = await PictureBlob(shown.texts, picture);
+    const blob = await PictureBlob(DrawnTexts(), picture, shown.palette);
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
     link.download = "potential.png";
@@ -50,7 +51,7 @@ async function SavePicture() {
 }
 
 async function CopyCommand() {
-    const command = await CommandText(shown.texts, WantedPicture());
+    const command = await CommandText(DrawnTexts(), WantedPicture(), shown.palette);
     const box = byId("command");
     box.hidden = false;
     box.value = command;

@@ -1,5 +1,6 @@
 // The tile server's HTTP interface, as the page uses it.
 import { FieldTable } from "./fields.js";
+import { GreyPalette } from "./palette.js";
 
 export function FieldQuery(texts) {
     const parameters = new URLSearchParams();
@@ -8,15 +9,20 @@ export function FieldQuery(texts) {
     return parameters.toString();
 }
 
-export function TileTemplate(texts) {
-    return `/tile/{z}/{x}/{y}.png?${FieldQuery(texts)}`;
+// The palette's part of a query: none for grey, the plain picture.
+function PaletteQuery(palette) {
+    return palette && palette !== GreyPalette ? `&palette=${encodeURIComponent(palette)}` : "";
 }
 
-export function PictureQuery(texts, picture) {
+export function TileTemplate(texts, palette = GreyPalette) {
+    return `/tile/{z}/{x}/{y}.png?${FieldQuery(texts)}${PaletteQuery(palette)}`;
+}
+
+export function PictureQuery(texts, picture, palette = GreyPalette) {
     let query = `${FieldQuery(texts)}&size=${picture.size}`;
     if (picture.crop)
         query += `&crop=${encodeURIComponent(picture.crop)}`;
-    return query;
+    return query + PaletteQuery(palette);
 }
 
 // A refusal reads "--NAME: message"; NAME is the field (or "size") at fault.
@@ -58,13 +64,28 @@ export async function CheckFields(texts) {
             bottom: Number(answer.bottom),
         },
         intensity: answer.intensity,
+        // Where MaxIter is "auto", the limit it came to.
+        maxiter: answer.maxiter ?? null,
     };
 }
 
-export async function CommandText(texts, picture) {
-    return (await Get(`/command?${PictureQuery(texts, picture)}`)).text();
+// The Intensity "auto" comes to for `texts` drawn as a picture of `size`
+// ("WxH"), as potential-render chooses it.
+export async function CheckedIntensity(texts, size) {
+    const answer = await (await Get(`/check?${FieldQuery(texts)}&size=${size}`)).json();
+    return answer.intensity;
 }
 
-export async function PictureBlob(texts, picture) {
-    return (await Get(`/picture.png?${PictureQuery(texts, picture)}`)).blob();
+// Where the orbits of a sample of `texts` drawn at `size` end (see the
+// server's /check?escapes=1).
+export async function CheckEscapes(texts, size) {
+    return (await (await Get(`/check?${FieldQuery(texts)}&size=${size}&escapes=1`)).json()).escapes;
+}
+
+export async function CommandText(texts, picture, palette = GreyPalette) {
+    return (await Get(`/command?${PictureQuery(texts, picture, palette)}`)).text();
+}
+
+export async function PictureBlob(texts, picture, palette = GreyPalette) {
+    return (await Get(`/picture.png?${PictureQuery(texts, picture, palette)}`)).blob();
 }

@@ -1,20 +1,29 @@
 // The map: Leaflet over the server's tile pyramid, what it shows, and its
 // place in pixels of the whole picture.
 import * as L from "/leaflet/leaflet.esm.min.js";
+import { StartingIntensity } from "./fields.js";
+import { GreyPalette } from "./palette.js";
 import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
 import { TileTemplate } from "./server.js";
-import { RetryingTileLayer } from "./retrying_tiles.js";
+import { ShadedTileLayer } from "./shaded_tiles.js";
 
-// What the map shows: the texts last applied, the doubles of their view and
-// the Intensity the server shades it with (the number `auto` chose).
-export const shown = { texts: null, view: null, intensity: null };
+// What the map shows: the texts last applied, the doubles of their view,
+// the Intensity the tiles are drawn with (where the texts say "auto", the
+// number chosen for the part on screen, null until it is chosen) and the
+// one the server chose for the whole view, and where MaxIter is "auto" the
+// limit it came to for the Intensity drawn; and the palette of the tiles.
+export const shown = {
+    texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null, palette: GreyPalette,
+    // While an address is being shown, its number for "auto" stands.
+    shadeKept: false,
+};
 
 // Pixels (x right, y down) at level 0 are CRS.Simple's units, y negated.
 const wholeSquare = L.latLngBounds([[-TileSide, 0], [0, TileSide]]);
 
 // On a 2x screen Leaflet takes the tiles one level deeper at half size, so
 // every tile pixel is one screen pixel.
-export const tiles = new RetryingTileLayer("", {
+export const tiles = new ShadedTileLayer("", {
     tileSize: TileSide,
     minZoom: 0,
     maxZoom: DeepestLevel,
@@ -82,13 +91,19 @@ export function ShowPosition(position) {
     map.setView(map.unproject([TileSide / 2, TileSide / 2], 0), level, { animate: false });
 }
 
-// Draws the tiles of `texts`, whose edges the server read as `view`, shaded
-// with `intensity`.
-export function ShowTexts(texts, view, intensity) {
+// Draws the tiles of `texts`, whose edges the server read as `view` and
+// whose Intensity it read as `intensity`. An Intensity of "auto" is chosen
+// for the view on screen once the map has its place (`shade`, when given,
+// is the number it was drawn with before), and the tiles wait for it. With
+// `keepTiles` the tiles on screen stay until ShadeView swaps them.
+export function ShowTexts(texts, view, intensity, shade, keepTiles = false) {
     shown.texts = texts;
     shown.view = view;
-    shown.intensity = intensity;
-    tiles.setUrl(TileTemplate(texts));
+    shown.viewIntensity = intensity;
+    shown.intensity = texts.intensity === StartingIntensity ? shade ?? null : intensity;
+    if (texts.intensity === StartingIntensity)
+        tiles.Hold();
+    tiles.setUrl(TileTemplate(texts, shown.palette), keepTiles);
     if (!map.hasLayer(tiles))
         tiles.addTo(map);
 }

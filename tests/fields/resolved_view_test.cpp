@@ -4,6 +4,7 @@
 #include "core/number_text.h"
 #include "fields/outside_texts.h"
 #include "fields/resolved_view.h"
+#include "core/pixel_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,66 @@ TEST(ResolveView, PutsTheChosenNumberInPlaceOfAuto)
     const ViewResolution other = Resolve(texts, PictureWindow::Whole(64, 64));
     ASSERT_TRUE(other.error);
     EXPECT_EQ(other.error->option, "--intensity");
+}
+
+// The grey levels of a side x side picture of the view, pixel by pixel.
+std::vector<std::uint8_t> Levels(const ResolvedView& view, int side)
+{
+    const PixelPipeline pipeline = MakePixelPipeline(view.parameters, view.sources, side, side);
+    std::vector<std::uint8_t> levels;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            levels.push_back(pipeline.LevelAt(x, pipeline.plane.ImagAt(y)));
+    }
+    return levels;
+}
+
+TEST(ResolveView, AnAutoLimitDrawsThePictureOfTheLargestLimit)
+{
+    const struct {
+        const char* name;
+        FieldTexts texts;
+    } cases[] = {
+        {"the defaults", {}},
+        {"the boundary zoom, a given intensity",
+         {{FieldId::Left, "-0.744143887037151"}, {FieldId::Right, "-0.743143887037151"},
+          {FieldId::Bottom, "0.13132590420533"}, {FieldId::Top, "0.13232590420533"}, {FieldId::Intensity, "1e15"}}},
+        {"the tip of c = i at width 1e-7, auto intensity",
+         {{FieldId::Left, "-5e-8"}, {FieldId::Right, "5e-8"}, {FieldId::Bottom, "0.99999995"},
+          {FieldId::Top, "1.00000005"}, {FieldId::Intensity, "auto"}}},
+        {"a Julia set, a small radius",
+         {{FieldId::Zr, "r"}, {FieldId::Zi, "i"}, {FieldId::Cr, "-0.8"}, {FieldId::Ci, "0.156"},
+          {FieldId::Radius, "2"}, {FieldId::Intensity, "auto"}}},
+        {"inside the cardioid: nothing escapes",
+         {{FieldId::Left, "-0.1"}, {FieldId::Right, "0.1"}, {FieldId::Bottom, "-0.1"}, {FieldId::Top, "0.1"},
+          {FieldId::Intensity, "auto"}}},
+    };
+    constexpr int Side = 48;
+    for (const auto& c : cases) {
+        FieldTexts automatic = c.texts;
+        automatic[FieldId::MaxIter] = "auto";
+        FieldTexts largest = c.texts;
+        largest[FieldId::MaxIter] = "32767";
+        const ViewResolution chosen = Resolve(automatic, PictureWindow::Whole(Side, Side));
+        const ViewResolution reference = Resolve(largest, PictureWindow::Whole(Side, Side));
+        ASSERT_TRUE(chosen.view && reference.view) << c.name;
+        EXPECT_TRUE(chosen.view->iterationLimitAsked) << c.name;
+        EXPECT_FALSE(reference.view->iterationLimitAsked) << c.name;
+        // Recorded as the number it came to, which saves back to it.
+        const std::uint32_t limit = chosen.view->parameters.m_maxIter;
+        EXPECT_GE(limit, 4u) << c.name;
+        EXPECT_LT(limit, 32767u) << c.name;
+        EXPECT_EQ(chosen.view->texts.at(FieldId::MaxIter), IntegerText(limit)) << c.name;
+        EXPECT_EQ(SaveFieldTexts(chosen.view->texts).parameters.m_maxIter, limit) << c.name;
+        // The intensity is chosen at the largest limit, and every pixel is
+        // the one the largest limit gives.
+        EXPECT_EQ(chosen.view->parameters.m_intensity, reference.view->parameters.m_intensity) << c.name;
+        EXPECT_EQ(Levels(*chosen.view, Side), Levels(*reference.view, Side)) << c.name;
+    }
+    // Only the exact text asks; a refused one keeps the field's message.
+    const ViewResolution other = Resolve({{FieldId::MaxIter, "Auto"}}, PictureWindow::Whole(8, 8));
+    ASSERT_TRUE(other.error);
+    EXPECT_EQ(other.error->option, "--maxiter");
 }
 
 TEST(ResolveView, EveryWindowOfAPictureGetsTheWholePicturesNumber)

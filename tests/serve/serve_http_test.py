@@ -41,6 +41,18 @@ def grey_pixels(png, crop=None):
     return subprocess.run(command, input=png, stdout=subprocess.PIPE, check=True).stdout
 
 
+def png_texts(png):
+    """The tEXt chunks of a PNG, keyword to text."""
+    texts, at = {}, 8
+    while at < len(png):
+        length = int.from_bytes(png[at:at + 4], "big")
+        if png[at + 4:at + 8] == b"tEXt":
+            keyword, _, text = png[at + 8:at + 8 + length].partition(b"\0")
+            texts[keyword.decode("latin-1")] = text.decode("latin-1")
+        at += length + 12
+    return texts
+
+
 def render(*arguments):
     return subprocess.run([RENDER, *arguments, "-q", "-o", "-"], stdout=subprocess.PIPE, check=True).stdout
 
@@ -303,6 +315,87 @@ class ServeTest(unittest.TestCase):
             _, headers, numbered = self.server.get(f"{tile}?{view}&intensity={urllib.parse.quote(chosen)}")
             self.assertEqual(auto_tile, numbered, tile)
             self.assertEqual(auto_headers["ETag"], headers["ETag"], tile)
+
+    def test_palette_makes_potential_renders_indexed_picture(self):
+        view = "maxiter=300&intensity=50"
+        options = ["--maxiter", "300", "--intensity", "50"]
+        tags = set()
+        for palette in ["magma", "viridis", "gold"]:
+            for path, window in [("/tile/2/1/2.png", ["--size", "1024x1024", "--crop", "256x256+256+512"]),
+                                 ("/picture.png", ["--size", "700x500", "--crop", "300x200+10+20"])]:
+                query = f"{view}&palette={palette}" + ("&size=700x500&crop=300x200%2B10%2B20" if "picture" in path else "")
+                status, headers, body = self.server.get(f"{path}?{query}")
+                self.assertEqual(status, 200, (palette, path))
+                self.assertEqual(body, render(*options, *window, "--palette", palette), (palette, path))
+                tags.add(headers["ETag"])
+        # Grey is the plain picture, its tag and bytes; each palette has its own tag.
+        _, grey_headers, grey = self.server.get(f"/tile/2/1/2.png?{view}")
+        _, named_headers, named_grey = self.server.get(f"/tile/2/1/2.png?{view}&palette=grey")
+        self.assertEqual((named_grey, named_headers["ETag"]), (grey, grey_headers["ETag"]))
+        self.assertEqual(len(tags | {grey_headers["ETag"]}), 7)
+        # A name not built in is the command line's message for a name that
+        # is no file; the server reads no file, whatever the name.
+        for path in ["/tile/0/0/0.png", "/picture.png", "/command"]:
+            status, _, body = self.server.get(f"{path}?palette=Magma")
+            self.assertEqual((status, body), (400, b"--palette: cannot read 'Magma': No such file or directory (the "
+                                                   b"built-in palettes are grey, viridis, magma, inferno, fire, gold)"))
+            status, _, body = self.server.get(f"{path}?palette=/etc/passwd")
+            self.assertEqual(status, 400, path)
+            self.assertNotIn(b"root", body)
+        _, _, command = self.server.get("/command?palette=gold&size=10x10")
+        self.assertTrue(command.endswith(b" --size 10x10 --palette gold -o -"), command)
+
+    def test_check_counts_where_the_samples_orbits_end(self):
+        cases = [
+            ("left=-0.1&right=0.1&bottom=-0.1&top=0.1", "inside"),
+            # Beside the neck at -0.75 orbits escape after about 1600 iterations.
+            ("left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "past1024"),
+            ("left=-0.7436&right=-0.7434&bottom=0.1313&top=0.1315&maxiter=20", "pastLimit"),
+            ("left=-2&right=2&bottom=-2&top=2", "shaded"),
+        ]
+        for view, most in cases:
+            status, headers, body = self.server.get(f"/check?{view}&escapes=1&size=640x400")
+            self.assertEqual(status, 200, view)
+            escapes = json.loads(body)["escapes"]
+            self.assertEqual(sum(escapes.values()), 64 * 57, view)  # every 10th column, every 7th row
+            self.assertEqual(max(escapes, key=escapes.get), most, (view, escapes))
+            _, plain_headers, _ = self.server.get(f"/check?{view}&size=640x400")
+            self.assertNotEqual(headers["ETag"], plain_headers["ETag"])
+        self.assertEqual(self.server.get("/check?escapes=2")[:3:2], (400, b"--escapes: Please enter 1."))
+
+    def test_auto_iteration_limit_is_the_number_it_came_to(self):
+        view = "left=-0.744143887037151&right=-0.743143887037151&bottom=0.13132590420533&top=0.13232590420533"
+        status, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=auto")
+        self.assertEqual(status, 200)
+        limit = json.loads(body)["maxiter"]
+        command = png_texts(render(*re.sub(r"(\w+)=", r"--\1 ", view).replace("&", " ").split(),
+                                   "--intensity", "1e15", "--maxiter", "auto", "--size", "64x64"))["Comment"]
+        self.assertIn(f" --maxiter {limit} ", command)
+        _, auto_headers, auto_tile = self.server.get(f"/tile/2/1/2.png?{view}&intensity=1e15&maxiter=auto")
+        _, headers, numbered = self.server.get(f"/tile/2/1/2.png?{view}&intensity=1e15&maxiter={limit}")
+        self.assertEqual(auto_tile, numbered)
+        self.assertEqual(auto_headers["ETag"], headers["ETag"])
+        # A number asks for no "maxiter" in the answer; a near miss is the field's error.
+        _, _, body = self.server.get(f"/check?{view}&intensity=1e15&maxiter=200")
+        self.assertNotIn("maxiter", json.loads(body))
+        status, _, body = self.server.get(f"/check?{view}&maxiter=Auto")
+        self.assertEqual((status, body), (400, b"--maxiter: Please enter a positive integer."))
+
+    def test_check_chooses_auto_as_a_picture_of_its_size_does(self):
+        # The page asks so for the part of the map on screen.
+        view = ["--left", "-0.75", "--right", "-0.74", "--bottom", "0.1", "--top", "0.11", "--maxiter", "500"]
+        query = "left=-0.75&right=-0.74&bottom=0.1&top=0.11&maxiter=500&intensity=auto"
+        for size in ["640x400", "2560x1600", "256x256"]:
+            status, _, body = self.server.get(f"/check?{query}&size={size}")
+            self.assertEqual(status, 200, size)
+            command = png_texts(render(*view, "--size", size, "--intensity", "auto"))["Comment"]
+            chosen = re.search(r" --intensity (\S+) ", command).group(1)
+            self.assertEqual(json.loads(body)["intensity"], chosen, size)
+        for size, message in [("0x4", b"--size: Please enter WxH, each side from 1 to 1000000."),
+                              ("5000x5000", b"--size: Please ask for at most ")]:
+            status, _, body = self.server.get(f"/check?{query}&size={size}")
+            self.assertEqual(status, 400, size)
+            self.assertTrue(body.startswith(message), body)
 
     def test_command_and_check(self):
         status, _, command = self.server.get("/command?size=512x512&crop=256x256%2B256%2B0&radius=1e3")

@@ -18,6 +18,11 @@ describe("WriteAddress", () => {
             "&intensity=auto&z=3&x=700&y=1150");
     });
 
+    test("writes the number auto came to after the fields", () => {
+        assert.match(WriteAddress(StartingTexts(), { level: 1, x: 2, y: 3 }, "1.5e+3"),
+            /&intensity=auto&shade=1.5e%2B3&z=1&x=2&y=3$/);
+    });
+
     test("leaves the place out when there is none", () => {
         assert.doesNotMatch(WriteAddress(StartingTexts(), null), /[&#](z|x|y)=/);
     });
@@ -32,13 +37,23 @@ describe("an address read back is what was written", () => {
         ["empty texts", { top: "", radius: "" }, { level: 5, x: 0, y: 0 }],
         ["texts kept as typed", { top: " 1.50 ", left: "-0", intensity: "+7" }, { level: 4, x: 9, y: 9 }],
         ["no place", { maxiter: "50" }, null],
+        ["the number auto came to, whose + the address escapes", {}, { level: 9, x: 1, y: 2 }, "4.46e+23"],
+        ["a number for auto and no place", {}, null, "0.5"],
+        ["a palette", {}, { level: 2, x: 3, y: 4 }, "12", "magma"],
     ];
-    for (const [name, changes, position] of cases) {
+    for (const [name, changes, position, shade = null, palette = "grey"] of cases) {
         test(name, () => {
             const texts = TextsWith(changes);
-            assert.deepEqual(ReadAddress(WriteAddress(texts, position)), { texts, position });
+            assert.deepEqual(ReadAddress(WriteAddress(texts, position, shade, palette)),
+                { texts, position, shade, palette });
         });
     }
+
+    test("grey is named by no address, and a palette not built in reads as grey", () => {
+        assert.doesNotMatch(WriteAddress(StartingTexts(), null, null, "grey"), /palette/);
+        for (const fragment of ["#palette=Magma", "#palette=", "#palette=../x", "#"])
+            assert.equal(ReadAddress(fragment).palette, "grey", fragment);
+    });
 });
 
 describe("ReadAddress", () => {

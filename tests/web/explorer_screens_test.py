@@ -185,7 +185,7 @@ class ScreensTest(unittest.TestCase):
                 break
         fields = [f"field-{option}" for option in ("top", "left", "right", "bottom", "zr", "zi", "cr", "ci",
                                                    "radius", "maxiter", "intensity")]
-        self.assertEqual(order, ["panel-toggle", *fields, "apply", "save-size", "save-picture", "copy-command", "map"])
+        self.assertEqual(order, ["panel-toggle", *fields, "apply", "palette", "save-size", "save-picture", "copy-command", "map"])
         # The focus shows, with the cross J acts at.
         self.assertNotEqual(page.js("return getComputedStyle(document.getElementById('map')).outlineStyle"), "none")
         self.assertEqual(page.js("return getComputedStyle(document.getElementById('cross')).display"), "block")
@@ -374,7 +374,7 @@ class ScreensTest(unittest.TestCase):
 # The pictures in docs/: the edge of the set at a phone's size with a long
 # press's menu, and at a laptop's with the panel and a right-click's menu.
 DOCS_PHONE_ADDRESS = "#z=1&x=230&y=256"
-DOCS_DESKTOP_ADDRESS = "#z=2&x=420&y=512"
+DOCS_DESKTOP_ADDRESS = "#palette=magma&z=9&x=42330.5&y=69637.5"
 
 
 def take_docs_screenshots(folder):

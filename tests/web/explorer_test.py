@@ -8,6 +8,7 @@ Run: explorer_test.py --serve PATH --render PATH --web DIR [unittest args]
 import argparse
 import io
 import json
+import math
 import os
 import shutil
 import socket
@@ -28,7 +29,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import child_processes  # noqa: E402
@@ -58,9 +59,9 @@ def render(*options):
     return Image.open(io.BytesIO(result.stdout))
 
 
-def chosen_intensity(base_url, **texts):
-    """The number the server shades a view with when its Intensity is "auto"."""
-    query = urllib.parse.urlencode(dict(texts, intensity="auto"))
+def chosen_intensity(base_url, size, **texts):
+    """The number "auto" comes to for a view drawn as a picture of `size`, MaxIter "auto" unless given."""
+    query = urllib.parse.urlencode(dict({"maxiter": "auto"}, **texts, intensity="auto", size=size))
     with urllib.request.urlopen(f"{base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
         return json.load(answer)["intensity"]
 
@@ -132,8 +133,11 @@ class Explorer:
         """Each tile on screen: its level, column, row and place in CSS pixels."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => {
-                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
                 const box = image.getBoundingClientRect();
+                // A tile waiting for its Intensity has no address yet.
+                if (!image.getAttribute('src'))
+                    return {level: null, x: null, y: null, left: box.left, top: box.top, loaded: false};
+                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
                 return {level, x, y, left: box.left, top: box.top,
                         loaded: image.classList.contains('leaflet-tile-loaded')};
             });""")
@@ -185,10 +189,10 @@ class Explorer:
         return self.element(f"#field-{option}")
 
 
-def start_server():
+def start_server(*options):
     """potential-serve on a free loopback port, answering; returns it and its address."""
     port = free_port()
-    server = child_processes.start([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web],
+    server = child_processes.start([PATHS.serve, "--listen", f"127.0.0.1:{port}", "--web", PATHS.web, *options],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     base_url = f"http://127.0.0.1:{port}/"
     deadline = time.monotonic() + WAIT_SECONDS
@@ -205,7 +209,7 @@ def start_server():
 
 
 # The README's picture: the edge of the set, the point readout and the menu.
-SCREENSHOT_ADDRESS = "#maxiter=200&z=3&x=700&y=1150"
+SCREENSHOT_ADDRESS = "#palette=magma&z=9&x=42330.5&y=69637.5"
 
 
 def take_screenshot(path):
@@ -278,12 +282,18 @@ class ExplorerTest(unittest.TestCase):
                 page.open()
                 shown, side = page.whole_picture()
                 self.assertGreaterEqual(side, 512)
-                # A fresh page asks for an automatic intensity, which the
-                # server chooses once for the view.
-                intensity = chosen_intensity(self.base_url)
+                # A fresh page asks for an automatic intensity, chosen for
+                # what is on screen: here the whole picture.
+                intensity = chosen_intensity(self.base_url, f"{side}x{side}")
                 self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
-                self.assertEqual(shown.tobytes(),
-                                 render("--size", f"{side}x{side}", "--intensity", intensity).tobytes())
+                self.assertEqual(page.field("maxiter").get_attribute("value"), "auto")
+                query = urllib.parse.urlencode({"maxiter": "auto", "intensity": intensity})
+                with urllib.request.urlopen(f"{self.base_url}check?{query}", timeout=WAIT_SECONDS) as answer:
+                    limit = json.load(answer)["maxiter"]
+                self.assertEqual(page.element("#chosen-maxiter").text, f"= {limit}")
+                self.assertEqual(page.element("#chosen-intensity").text, f"= {intensity}")
+                self.assertEqual(shown.tobytes(), render("--size", f"{side}x{side}", "--maxiter", "auto",
+                                                         "--intensity", intensity).tobytes())
 
     def test_zoom_and_drag_are_in_the_address_and_history(self):
         page = self.browser()
@@ -296,6 +306,8 @@ class ExplorerTest(unittest.TestCase):
         zoomed = page.address()
         self.assertEqual(int(page.state()["z"]), int(dict(urllib.parse.parse_qsl(start))["z"]) + 1)
         zoomed_pixels = page.map_pixels()
+        # Moves within a second of each other are one entry; this drag is another.
+        time.sleep(1.2)
 
         # A hand moves over many frames; Leaflet moves the map on the next frame.
         drag = ActionChains(page.driver).click_and_hold(map_element)
@@ -316,6 +328,257 @@ class ExplorerTest(unittest.TestCase):
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == zoomed)
         page.settle()
         self.assertEqual(page.map_pixels().tobytes(), zoomed_pixels.tobytes())
+
+    def tile_intensities(self, page):
+        return page.driver.execute_script(
+            "return [...document.querySelectorAll('#map img.leaflet-tile')]"
+            ".map((image) => new URL(image.src).searchParams.get('intensity'))")
+
+    def test_contrast_follows_the_view(self):
+        # Ten notches from a point of the boundary near the seahorse valley
+        # at level 3, MaxIter and Intensity "auto" as the page starts.
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                page = self.browser(scale)
+                page.open("#z=3&x=661.5&y=1088.5")
+                map_element = page.element("#map")
+                shades = []
+                for notch in range(1, 11):
+                    before = page.address()
+                    ActionChains(page.driver).scroll_from_origin(
+                        ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
+                    page.wait_for_address_change(before)
+                    shade = page.state()["shade"]
+                    shades.append(shade)
+                    # Every tile of the settled view is drawn with the one
+                    # number, the field keeps "auto".
+                    self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
+                    self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+                    levels = as_grey(page.map_pixels()).histogram()
+                    self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
+                    # The set's white interior may cover much of the view, the
+                    # rest shows structure.
+                    self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
+                self.assertGreater(len(set(shades)), 3)
+
+                self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
+
+    def assert_a_tile_is_rendered(self, page, *options):
+        """A tile wholly on screen is the very tile potential-render writes for `options`."""
+        box = page.map_box()
+        tile = next(t for t in page.tiles() if t["left"] * page.scale >= box[0] and t["top"] * page.scale >= box[1]
+                    and t["left"] * page.scale + 256 <= box[2] and t["top"] * page.scale + 256 <= box[3])
+        side = 256 << tile["level"]
+        x, y = round(tile["left"] * page.scale), round(tile["top"] * page.scale)
+        # One tile pixel is one screen pixel at either scale.
+        shown = as_grey(page.screen().crop((x, y, x + 256, y + 256)))
+        written = render(*options, "--size", f"{side}x{side}",
+                         "--crop", f"256x256+{tile['x'] * 256}+{tile['y'] * 256}")
+        self.assertEqual(shown.tobytes(), written.tobytes())
+
+    def visible_edges(self, page):
+        """The doubles of the part of the picture on screen, from where its corner is."""
+        tile = page.tiles()[0]
+        level, tile_css = tile["level"], 256 / page.scale
+        left, top = tile["left"] - tile["x"] * tile_css, tile["top"] - tile["y"] * tile_css
+        side, step = 256 << level, 4.2 / (256 << level)
+        box = page.driver.execute_script(
+            "const b = document.getElementById('map').getBoundingClientRect();"
+            "return [b.left, b.top, b.right, b.bottom];")
+        def edge(at):
+            return -2.1 if at <= 0 else 2.1 if at >= side else -2.1 + at * step
+        x0, y0 = (math.floor((box[i] - (left, top)[i]) * page.scale) for i in (0, 1))
+        x1, y1 = (math.ceil((box[i + 2] - (left, top)[i]) * page.scale) for i in (0, 1))
+        return {"left": edge(x0), "right": edge(x1), "bottom": edge(y0), "top": edge(y1)}
+
+    def test_fields_follow_the_map(self):
+        page = self.browser()
+        page.open("#maxiter=200&z=2&x=380&y=570")
+        before = page.address()
+        ActionChains(page.driver).scroll_from_origin(
+            ScrollOrigin.from_element(page.element("#map"), 40, -30), 0, -100).perform()
+        page.wait_for_address_change(before)
+        # The edges show the view on screen, each the shortest text of its double.
+        visible = self.visible_edges(page)
+        for option, value in visible.items():
+            text = page.field(option).get_attribute("value")
+            self.assertEqual(float(text), value, option)
+            self.assertLessEqual(len(text), len(repr(value)), option)
+        shade = page.state()["shade"]
+        self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+        self.assertEqual(page.element("#chosen-intensity").text, f"= {shade}")
+
+        # Enter in MaxIter keeps the place and the fields.
+        place = {key: page.state()[key] for key in ("z", "x", "y", "top", "left", "right", "bottom")}
+        maxiter = page.field("maxiter")
+        maxiter.clear()
+        maxiter.send_keys("300", Keys.ENTER)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["maxiter"] == "300")
+        page.settle()
+        self.assertEqual({key: page.state()[key] for key in place}, place)
+        for option, value in visible.items():
+            self.assertEqual(float(page.field(option).get_attribute("value")), value, option)
+        self.assert_a_tile_is_rendered(page, "--maxiter", "300", "--intensity", page.state()["shade"])
+
+        # An edited edge moves the map to the typed view, made square.
+        left = page.field("left")
+        left.clear()
+        left.send_keys("-1", Keys.ENTER)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["left"] != place["left"])
+        page.settle()
+        self.assertNotEqual(page.state()["z"], place["z"])
+        view = {option: float(page.state()[option]) for option in ("left", "right", "bottom", "top")}
+        self.assertEqual(view["right"] - view["left"], view["top"] - view["bottom"])
+
+    def test_reshading_keeps_the_old_tiles_until_the_new_come(self):
+        page = self.browser()
+        page.open()
+        # Every frame until the tiles say they are reshaded: no tile on
+        # screen is ever without a picture.
+        empty_frames = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            Promise.all([import('/web/tile_map.js'), import('/web/server.js')]).then(([map, server]) => {
+                let empty = 0;
+                let watching = true;
+                const watch = () => {
+                    for (const image of document.querySelectorAll('#map img.leaflet-tile'))
+                        if (!image.complete || image.naturalWidth === 0)
+                            ++empty;
+                    if (watching)
+                        requestAnimationFrame(watch);
+                };
+                map.tiles.once('reshaded', () => { watching = false; done(empty); });
+                map.tiles.Shade(server.TileTemplate({...map.shown.texts, intensity: '3'}));
+                watch();
+            });""")
+        self.assertEqual(empty_frames, 0)
+        self.assertEqual(set(self.tile_intensities(page)), {"3"})
+
+    def test_magma_colours_the_map_over_the_grey_levels(self):
+        downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
+        self.addCleanup(shutil.rmtree, downloads, True)
+        page = self.browser(downloads=downloads)
+        page.open("#maxiter=300&z=2&x=380&y=570")
+        before = page.address()
+        Select(page.element("#palette")).select_by_value("magma")
+        page.wait_for_address_change(before)
+        self.assertEqual(page.state()["palette"], "magma")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(
+            lambda _: all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
+        page.settle()
+        shade = page.state()["shade"]
+        options = ["--maxiter", "300", "--intensity", shade]
+        # A tile's indices are the grey tile's levels, its colours magma's,
+        # and the screen shows those colours.
+        tile = next(t for t in page.tiles() if t["left"] >= page.map_box()[0] and t["top"] >= 0
+                    and t["left"] + 256 <= page.map_box()[2] and t["top"] + 256 <= page.map_box()[3])
+        source = next(s for s in self.tile_sources(page) if f"/tile/{tile['level']}/{tile['x']}/{tile['y']}.png" in s)
+        with urllib.request.urlopen(source, timeout=WAIT_SECONDS) as answer:
+            coloured = Image.open(io.BytesIO(answer.read()))
+        with urllib.request.urlopen(source.replace("&palette=magma", ""), timeout=WAIT_SECONDS) as answer:
+            grey = Image.open(io.BytesIO(answer.read()))
+        self.assertEqual((coloured.mode, grey.mode), ("P", "L"))
+        self.assertEqual(coloured.tobytes(), grey.tobytes())
+        side = 256 << tile["level"]
+        written = render(*options, "--size", f"{side}x{side}", "--crop",
+                         f"256x256+{tile['x'] * 256}+{tile['y'] * 256}", "--palette", "magma")
+        self.assertEqual(coloured.getpalette(), written.getpalette())
+        x, y = round(tile["left"]), round(tile["top"])
+        shown = page.screen().convert("RGB").crop((x, y, x + 256, y + 256))
+        self.assertEqual(shown.tobytes(), written.convert("RGB").tobytes())
+
+        # Saved and copied with the palette; a reload keeps it.
+        page.element("#save-picture").click()
+        saved_path = os.path.join(downloads, "potential.png")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: os.path.exists(saved_path))
+        time.sleep(0.3)
+        self.assertEqual(Image.open(saved_path).getpalette(), written.getpalette())
+        page.element("#copy-command").click()
+        command = page.element("#command")
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: command.get_attribute("value"))
+        self.assertIn(" --palette magma ", command.get_attribute("value"))
+        page.driver.refresh()
+        page.settle()
+        self.assertEqual(page.element("#palette").get_attribute("value"), "magma")
+        self.assertTrue(all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
+
+    def tile_sources(self, page):
+        return page.driver.execute_script(
+            "return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => image.src)")
+
+    def test_depth_is_said(self):
+        page = self.browser()
+        cases = [
+            # Beside the neck at -0.75 orbits escape after about 1600 iterations.
+            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024"),
+            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set"),
+            ("#left=-0.75&right=-0.749999999999999&bottom=0.1&top=0.100000000000001",
+             "closer together than double precision"),
+        ]
+        for address, said in cases:
+            with self.subTest(address=address):
+                page.open(address)
+                note = page.element("#grey-note")
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: said in note.text)
+                self.assertTrue(note.is_displayed())
+                # The histogram shows the levels on screen: here one grey bar
+                # (the red line marks the median's level).
+                bars = page.driver.execute_script("""
+                    const canvas = document.getElementById('histogram');
+                    const data = canvas.getContext('2d').getImageData(0, canvas.height - 1, 256, 1).data;
+                    const drawn = [];
+                    for (let level = 0; level < 256; ++level)
+                        if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
+                    return drawn;""")
+                self.assertEqual(len(bars), 1, bars)
+        # Past double precision the map zooms no further.
+        level = page.tiles()[0]["level"]
+        page.element(".leaflet-control-zoom-in").click()
+        time.sleep(0.5)
+        page.settle()
+        self.assertEqual(page.tiles()[0]["level"], level)
+
+    def test_a_run_of_moves_is_one_history_entry(self):
+        page = self.browser()
+        page.open()
+        start = page.address()
+        entries = page.driver.execute_script("return history.length")
+        map_element = page.element("#map")
+        level = int(dict(urllib.parse.parse_qsl(start))["z"])
+        # Three notches a third of a second apart, as a hand turns the wheel.
+        for _ in range(3):
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
+            time.sleep(0.35)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + 3)
+        page.settle()
+        run_end, run_pixels = page.address(), page.map_pixels()
+        self.assertEqual(page.driver.execute_script("return history.length"), entries + 1)
+        page.driver.back()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
+        page.settle()
+        page.driver.forward()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == run_end)
+        page.settle()
+        self.assertEqual(page.map_pixels().tobytes(), run_pixels.tobytes())
+
+    def test_an_address_opens_the_same_pixels_at_another_window_size(self):
+        page = self.browser()
+        page.open("#maxiter=auto&z=4&x=1330.5&y=2176.5")
+        address = page.address()
+        tiles = {(t["level"], t["x"], t["y"]) for t in page.tiles()}
+        sources = set(self.tile_sources(page))
+        other = Explorer(self.base_url, 1, window="1300,900")
+        self.addCleanup(other.close)
+        other.open("#" + address)
+        self.assertEqual(other.address(), address)
+        # The larger window keeps the address's number: the tiles both show
+        # are the same addresses, so the same bytes.
+        self.assertTrue(set(self.tile_sources(other)) >= sources)
+        self.assertEqual({t["level"] for t in other.tiles()}, {level for level, _, _ in tiles})
+        for source in self.tile_sources(other):
+            query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(source).query))
+            self.assertEqual(query["intensity"], page.state()["shade"])
 
     def test_rejected_field_keeps_the_map(self):
         page = self.browser()
@@ -369,8 +632,9 @@ class ExplorerTest(unittest.TestCase):
             self.assertEqual(page.state()[option], page.field(option).get_attribute("value"))
 
         shown, shown_side = page.whole_picture()
-        intensity = chosen_intensity(self.base_url, zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
-        julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"],
+        intensity = chosen_intensity(self.base_url, f"{shown_side}x{shown_side}",
+                                     zr="r", zi="i", cr=texts["cr"], ci=texts["ci"])
+        julia = render("--zr", "r", "--zi", "i", "--cr", texts["cr"], "--ci", texts["ci"], "--maxiter", "auto",
                        "--size", f"{shown_side}x{shown_side}", "--intensity", intensity)
         self.assertEqual(shown.tobytes(), julia.tobytes())
 

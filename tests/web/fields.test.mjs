@@ -4,22 +4,24 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import {
-    DefaultText, EdgeOptions, FieldTable, IsPixelSource, SquaredTexts, StartingIntensity, StartingTexts,
+    AppliedTexts, DefaultText, EdgeOptions, FieldTable, IsPixelSource, SettledEdges, SquaredTexts, StartingIntensity,
+    StartingIterationLimit, StartingTexts,
 } from "../../web/fields.js";
 import { JuliaPossible, JuliaTexts } from "../../web/julia.js";
 
 describe("StartingTexts", () => {
-    test("every field at its default text, but Intensity chosen by the server", () => {
+    test("every field at its default text, but Intensity and MaxIter chosen by the server", () => {
         const texts = StartingTexts();
+        const chosen = { intensity: StartingIntensity, maxiter: StartingIterationLimit };
         assert.deepEqual(Object.keys(texts), FieldTable.map((field) => field.option));
         for (const field of FieldTable)
-            assert.equal(texts[field.option], field.option === "intensity" ? StartingIntensity : field.defaultText);
-        assert.equal(StartingIntensity, "auto");
+            assert.equal(texts[field.option], chosen[field.option] ?? field.defaultText);
+        assert.deepEqual(chosen, { intensity: "auto", maxiter: "auto" });
     });
 
     test("is a fresh object each time", () => {
-        StartingTexts().maxiter = "5";
-        assert.equal(StartingTexts().maxiter, DefaultText("maxiter"));
+        StartingTexts().radius = "5";
+        assert.equal(StartingTexts().radius, DefaultText("radius"));
     });
 });
 
@@ -75,5 +77,33 @@ describe("the Julia set", () => {
             ci: "0.30000000000000004", radius: "4", maxiter: "500", intensity: "30",
         });
         assert.equal(texts.zr, "0.1");
+    });
+});
+
+describe("the edge fields follow the map", () => {
+    const applied = { top: "2.1", left: "-2.1", right: "2.1", bottom: "-2.1", maxiter: "96", intensity: "auto" };
+    const filled = { top: "0.5", left: "-1", right: "0.25", bottom: "-0.125" };
+    const visible = { top: 0.5, left: -1, right: 0.25, bottom: -0.125 };
+
+    test("Apply with the edges as filled keeps the applied view and the place", () => {
+        const typed = { ...applied, ...filled, maxiter: "300" };
+        assert.deepEqual(AppliedTexts(typed, filled, applied), { texts: { ...applied, maxiter: "300" }, moves: false });
+    });
+
+    test("an edited edge moves the map to the typed view; so does a first Apply", () => {
+        for (const edit of ["top", "left", "right", "bottom"]) {
+            const typed = { ...applied, ...filled, [edit]: "0.3" };
+            assert.deepEqual(AppliedTexts(typed, filled, applied), { texts: typed, moves: true }, edit);
+        }
+        const typed = { ...applied };
+        assert.deepEqual(AppliedTexts(typed, {}, null), { texts: typed, moves: true });
+    });
+
+    test("a settle fills every edge left as filled, and only those", () => {
+        const next = { top: 0.1 + 0.2, left: -1e-7, right: 2, bottom: -0 };
+        assert.deepEqual(SettledEdges(filled, filled, next),
+            { top: "0.30000000000000004", left: "-1e-7", right: "2", bottom: "-0" });
+        assert.deepEqual(SettledEdges({ ...filled, left: "-0.9" }, filled, visible),
+            { top: "0.5", left: "-0.9", right: "0.25", bottom: "-0.125" });
     });
 });

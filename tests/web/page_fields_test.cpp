@@ -2,6 +2,7 @@
 // program's table); this holds every row of it to the field table: the same
 // options, labels and default texts, in the exchange order, and no others.
 #include "fields/field_table.h"
+#include "picture/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,15 @@ TEST(PageFields, RowsAreTheFieldTableInItsOrder)
     for (std::size_t at = fields.find("{ option: "); at != std::string::npos; at = fields.find("{ option: ", at + 1))
         ++rows;
     EXPECT_EQ(rows, potential::fields::FieldTable.size());
+}
+
+// The colour menu's names are the program's built-in palettes, in order.
+TEST(PagePalettes, AreTheBuiltInPalettes)
+{
+    std::string names = "export const PaletteNames = [";
+    for (const std::string_view name : potential::picture::BuiltInPaletteNames())
+        names += (names.back() == '[' ? "\"" : ", \"") + std::string(name) + "\"";
+    EXPECT_NE(ReadPageFile("palette.js").find(names + "];"), std::string::npos) << names;
 }
 
 } // namespace

@@ -5,7 +5,7 @@ import { afterEach, describe, test } from "node:test";
 
 import { StartingTexts } from "../../web/fields.js";
 import {
-    CheckFields, CommandText, FieldQuery, PictureBlob, PictureQuery, Refusal, TileTemplate,
+    CheckFields, CheckedIntensity, CommandText, FieldQuery, PictureBlob, PictureQuery, Refusal, TileTemplate,
 } from "../../web/server.js";
 
 const realFetch = globalThis.fetch;
@@ -26,7 +26,7 @@ afterEach(() => {
     globalThis.fetch = realFetch;
 });
 
-const starting = "top=2.1&left=-2.1&right=2.1&bottom=-2.1&zr=0&zi=0&cr=r&ci=i&radius=1000&maxiter=96&intensity=auto";
+const starting = "top=2.1&left=-2.1&right=2.1&bottom=-2.1&zr=0&zi=0&cr=r&ci=i&radius=1000&maxiter=auto&intensity=auto";
 
 describe("queries", () => {
     test("every field in the exchange order, escaped", () => {
@@ -48,12 +48,28 @@ describe("queries", () => {
     });
 });
 
+test("a palette other than grey goes into tile and picture queries", () => {
+    assert.equal(TileTemplate(StartingTexts(), "magma"), `/tile/{z}/{x}/{y}.png?${starting}&palette=magma`);
+    assert.equal(TileTemplate(StartingTexts(), "grey"), `/tile/{z}/{x}/{y}.png?${starting}`);
+    assert.equal(PictureQuery(StartingTexts(), { size: "8x8", crop: null }, "gold"), `${starting}&size=8x8&palette=gold`);
+});
+
 describe("answers", () => {
     test("the checked view's doubles and the intensity chosen", async () => {
         Answer(Response.json({ top: "2.1", left: "-2.1", right: "1e-300", bottom: "-0", intensity: "37.5" }));
         const checked = await CheckFields(StartingTexts());
         assert.deepEqual(requested, [`/check?${starting}`]);
-        assert.deepEqual(checked, { view: { top: 2.1, left: -2.1, right: 1e-300, bottom: -0 }, intensity: "37.5" });
+        assert.deepEqual(checked,
+            { view: { top: 2.1, left: -2.1, right: 1e-300, bottom: -0 }, intensity: "37.5", maxiter: null });
+        // Where MaxIter was "auto", the limit it came to.
+        Answer(Response.json({ top: "1", left: "-1", right: "1", bottom: "-1", intensity: "2e3", maxiter: "83" }));
+        assert.equal((await CheckFields(StartingTexts())).maxiter, "83");
+    });
+
+    test("the Intensity chosen for a part of the view at a size", async () => {
+        Answer(Response.json({ top: "1", left: "-1", right: "1", bottom: "-1", intensity: "4.46e+23" }));
+        assert.equal(await CheckedIntensity(StartingTexts(), "640x400"), "4.46e+23");
+        assert.deepEqual(requested, [`/check?${starting}&size=640x400`]);
     });
 
     test("the command and the picture", async () => {

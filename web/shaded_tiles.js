@@ -1,0 +1,87 @@
+// The tile layer whose Intensity can change under the user's eyes without
+// a white map: while held (a zoom whose Intensity is being chosen), new
+// tiles wait for their address; a new address swaps each tile on screen for
+// its new picture once that has arrived, so the old one stays until then.
+import * as L from "/leaflet/leaflet.esm.min.js";
+import { RetryingTileLayer } from "./retrying_tiles.js";
+
+export const ShadedTileLayer = RetryingTileLayer.extend({
+    // Tiles made while held wait for Shade.
+    Hold() {
+        this.held = true;
+    },
+
+    // Leaflet's own tile image, its address given now or, while held, by Shade.
+    createTile(coords, done) {
+        const tile = document.createElement("img");
+        L.DomEvent.on(tile, "load", L.Util.bind(this._tileOnLoad, this, done, tile));
+        L.DomEvent.on(tile, "error", L.Util.bind(this._tileOnError, this, done, tile));
+        tile.alt = "";
+        tile.setAttribute("role", "presentation");
+        if (!this.held)
+            tile.src = this.getTileUrl(coords);
+        return tile;
+    },
+
+    // A swapped picture is no new tile to Leaflet: its load says nothing.
+    _tileOnLoad(done, tile) {
+        if (tile.swapping) {
+            tile.swapping = false;
+            return;
+        }
+        RetryingTileLayer.prototype._tileOnLoad.call(this, done, tile);
+    },
+
+    // Every tile of the layer from now on has the address `template` gives.
+    // Tiles not yet asked for are asked for, tiles loading are asked for
+    // anew, and loaded ones keep their picture until the new one is here;
+    // "reshaded" fires once all of those are swapped, with how many were.
+    Shade(template) {
+        this.held = false;
+        this.setUrl(template, true);
+        let waiting = 1;
+        let swaps = 0;
+        const swapped = () => {
+            if (--waiting === 0)
+                this.fire("reshaded", { swapped: swaps });
+        };
+        for (const { el: tile, coords } of Object.values(this._tiles)) {
+            // Another level's tiles, kept scaled while a zoom's come, go
+            // once those are in: they are left as they are.
+            if (coords.z !== this._tileZoom && tile.getAttribute("src"))
+                continue;
+            const source = this.getTileUrl(coords);
+            const current = tile.getAttribute("src");
+            if (current === source)
+                continue;
+            if (!current || !tile.classList.contains("leaflet-tile-loaded")) {
+                tile.src = source;
+                continue;
+            }
+            ++waiting;
+            ++swaps;
+            const next = new Image();
+            next.onload = () => {
+                if (tile.getAttribute("src") === current) {
+                    tile.swapping = true;
+                    tile.src = source;
+                }
+                swapped();
+            };
+            // The ordinary path then retries it and says so if it fails.
+            next.onerror = () => {
+                if (tile.getAttribute("src") === current)
+                    tile.src = source;
+                swapped();
+            };
+            next.src = source;
+        }
+        swapped();
+    },
+
+    // The address of the tile at `coords` (of its own level, even when the
+    // map has moved on since it was made).
+    getTileUrl(coords) {
+        return L.Util.template(this._url, { x: coords.x, y: coords.y, z: coords.z + this.options.zoomOffset });
+    },
+});

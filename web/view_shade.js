@@ -1,0 +1,96 @@
+// Contrast that follows the view: after every settled move of a map whose
+// Intensity is "auto", the server chooses the Intensity for the part of the
+// picture on screen, as `potential-render --intensity auto` chooses it for
+// that view at that size, and every tile of the view is drawn with that one
+// number. A zoom holds its new tiles until the number is known, so each is
+// asked for once; a choice close to the one shown keeps the map as it is.
+import { StartingIntensity, StartingIterationLimit } from "./fields.js";
+import { PictureSide } from "./plane.js";
+import { CheckFields, CheckedIntensity, TileTemplate } from "./server.js";
+import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
+import { KeptIntensity, VisibleTexts, VisibleView } from "./visible_view.js";
+
+// The settle being answered; an answer for an earlier one is dropped.
+let asked = 0;
+
+function FollowsView() {
+    return Boolean(shown.texts) && shown.texts.intensity === StartingIntensity;
+}
+
+// The texts the tiles are drawn with: the Intensity "auto" as the number
+// it came to.
+export function DrawnTexts() {
+    if (!FollowsView() || shown.intensity === null)
+        return shown.texts;
+    return { ...shown.texts, intensity: shown.intensity };
+}
+
+// The number the tiles' Intensity of "auto" came to, or null.
+export function DrawnShade() {
+    return FollowsView() ? shown.intensity : null;
+}
+
+// The doubles of the view on screen, as a picture of its own.
+export function ShownView() {
+    return VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels()).view;
+}
+
+// Where MaxIter is "auto", the limit the server takes for the texts drawn
+// (it follows from their Intensity), else null.
+async function DrawnIterationLimit() {
+    if (shown.texts.maxiter !== StartingIterationLimit)
+        return null;
+    try {
+        return (await CheckFields(DrawnTexts())).maxiter;
+    } catch {
+        return null;
+    }
+}
+
+// Chooses the Intensity for the map as it is now and shades the tiles with
+// it; resolves once the tiles have their addresses, to false when a later
+// call has taken over.
+export async function ShadeView() {
+    if (!shown.texts)
+        return false;
+    const ask = ++asked;
+    if (FollowsView() && !(shown.shadeKept && shown.intensity !== null))
+        await ChooseShade();
+    if (ask !== asked)
+        return false;
+    tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
+    const limit = await DrawnIterationLimit();
+    if (ask !== asked)
+        return false;
+    shown.iterationLimit = limit;
+    return true;
+}
+
+// The Intensity for the part of the map on screen, kept when close to the
+// one shown.
+async function ChooseShade() {
+    const ask = asked;
+    const visible = VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels());
+    let chosen = null;
+    try {
+        chosen = await CheckedIntensity(VisibleTexts(shown.texts, visible.view), visible.size);
+    } catch {
+        // Keeps the number shown; past double precision the visible view
+        // may be no view at all.
+    }
+    if (ask === asked)
+        shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
+}
+
+export function StartViewShade(settled) {
+    // A zoom's tiles are new anyway: they wait for the number instead of
+    // coming twice.
+    map.on("zoomstart", () => {
+        if (FollowsView())
+            tiles.Hold();
+    });
+    map.on("moveend", async () => {
+        if (await ShadeView())
+            settled();
+    });
+}
