@@ -134,12 +134,13 @@ TEST_F(SameBytesProgramTest, ReadmeZoomFramesRecordTheCorrectlyRoundedTexts)
                                                "potential:top", "potential:intensity"};
     for (const long long frame : {46LL, 54LL}) {
         const std::string range = IntegerText(frame) + "-" + IntegerText(frame);
-        // The README's size: the ends' intensities are chosen from it.
-        for (const bool hidePaths : {false, true}) {
-            SCOPED_TRACE("frame " + range + (hidePaths ? ", glibc's FMA paths hidden" : ""));
+        // At the README's size, as the ends' intensities are chosen from it;
+        // the same frames with glibc's paths hidden, smaller, are above.
+        {
+            SCOPED_TRACE("frame " + range);
             std::string messages;
             const auto files = Render(Joined(ReadmeZoom, {"--frame-range", range, "-v", "-o", "OUT-%04d.png"}),
-                                      hidePaths, &messages);
+                                      false, &messages);
             ASSERT_EQ(files.size(), 1u);
             const std::string& bytes = files.begin()->second;
             picture::PngMemoryInput input(
