@@ -31,9 +31,12 @@ const std::string RenderProgram = POTENTIAL_RENDER_PATH;
 const std::string HiddenFmaPaths = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA";
 
 // The README's zoom of a thousand frames, from the whole set to the tip c = i.
+// clang-format off
 const std::vector<std::string> ReadmeZoom = {
-    "--frames", "1000", "--top", "3.1", "--bottom", "-1.1", "--to-left", "-5e-8", "--to-right", "5e-8",
-    "--to-bottom", "0.99999995", "--to-top", "1.00000005", "--intensity", "auto", "--to-intensity", "auto"};
+    "--frames", "1000", "--top", "3.1", "--bottom", "-1.1",
+    "--to-left", "-5e-8", "--to-right", "5e-8", "--to-bottom", "0.99999995", "--to-top", "1.00000005",
+    "--intensity", "auto", "--to-intensity", "auto"};
+// clang-format on
 
 std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second)
 {
@@ -75,11 +78,10 @@ TEST_F(SameBytesProgramTest, HiddenFmaAndAvx2PathsChangeNoByte)
     const std::vector<Case> cases = {
         {"default view", {"--size", "160x160", "-o", "OUT"}, 1},
         {"seahorses, intensity chosen",
-         {"--size", "160x120", "--intensity", "auto", "--left", "-0.75", "--right", "-0.74", "--bottom", "0.1",
-          "--top", "0.11", "--maxiter", "1000", "-o", "OUT"},
+         {"--size", "160x120", "--intensity", "auto", "--left", "-0.75", "--right", "-0.74", "--bottom", "0.1", "--top",
+          "0.11", "--maxiter", "1000", "-o", "OUT"},
          1},
-        {"Julia set", {"--size", "120x120", "--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "-o", "OUT"},
-         1},
+        {"Julia set", {"--size", "120x120", "--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "-o", "OUT"}, 1},
         // The frames around 46 and 54, whose texts glibc's paths once changed.
         {"README zoom, frames 44 to 56",
          Joined(ReadmeZoom, {"--size", "96x96", "--frame-range", "44-56", "--quiet", "-o", "OUT-%04d.png"}), 13},
@@ -130,40 +132,37 @@ std::pair<std::string, std::string> SideTexts(double lowStart, double highStart,
 // frame 54's to -0.8131146118881531, one unit off in the last place.
 TEST_F(SameBytesProgramTest, ReadmeZoomFramesRecordTheCorrectlyRoundedTexts)
 {
-    const std::vector<std::string> keywords = {"potential:left", "potential:right", "potential:bottom",
-                                               "potential:top", "potential:intensity"};
+    const std::vector<std::string> keywords = {"potential:left", "potential:right", "potential:bottom", "potential:top",
+                                               "potential:intensity"};
     for (const long long frame : {46LL, 54LL}) {
         const std::string range = IntegerText(frame) + "-" + IntegerText(frame);
         // At the README's size, as the ends' intensities are chosen from it;
         // the same frames with glibc's paths hidden, smaller, are above.
-        {
-            SCOPED_TRACE("frame " + range);
-            std::string messages;
-            const auto files = Render(Joined(ReadmeZoom, {"--frame-range", range, "-v", "-o", "OUT-%04d.png"}),
-                                      false, &messages);
-            ASSERT_EQ(files.size(), 1u);
-            const std::string& bytes = files.begin()->second;
-            picture::PngMemoryInput input(
-                {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
-            const picture::PngTextsRead read = picture::ReadPngTexts(input, keywords, {1 << 10, 1 << 24});
-            ASSERT_FALSE(read.error) << *read.error;
-            std::map<std::string, std::string> recorded;
-            for (const picture::PngText& text : read.texts)
-                recorded[text.keyword] = text.text;
+        SCOPED_TRACE("frame " + range);
+        std::string messages;
+        const auto files =
+            Render(Joined(ReadmeZoom, {"--frame-range", range, "-v", "-o", "OUT-%04d.png"}), false, &messages);
+        ASSERT_EQ(files.size(), 1u);
+        const std::string& bytes = files.begin()->second;
+        picture::PngMemoryInput input({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+        const picture::PngTextsRead read = picture::ReadPngTexts(input, keywords, {1 << 10, 1 << 24});
+        ASSERT_FALSE(read.error) << *read.error;
+        std::map<std::string, std::string> recorded;
+        for (const picture::PngText& text : read.texts)
+            recorded[text.keyword] = text.text;
 
-            const double t = static_cast<double>(frame) / 999.0;
-            const auto [left, right] = SideTexts(-2.1, 2.1, -5e-8, 5e-8, t);
-            const auto [bottom, top] = SideTexts(-1.1, 3.1, 0.99999995, 1.00000005, t);
-            const double logStart = Reference(mpfr_log, ChosenIntensity(messages, "--intensity"));
-            const double logEnd = Reference(mpfr_log, ChosenIntensity(messages, "--to-intensity"));
-            const double intensity = Reference(mpfr_exp, logStart * (1.0 - t) + logEnd * t);
+        const double t = static_cast<double>(frame) / 999.0;
+        const auto [left, right] = SideTexts(-2.1, 2.1, -5e-8, 5e-8, t);
+        const auto [bottom, top] = SideTexts(-1.1, 3.1, 0.99999995, 1.00000005, t);
+        const double logStart = Reference(mpfr_log, ChosenIntensity(messages, "--intensity"));
+        const double logEnd = Reference(mpfr_log, ChosenIntensity(messages, "--to-intensity"));
+        const double intensity = Reference(mpfr_exp, logStart * (1.0 - t) + logEnd * t);
 
-            EXPECT_EQ(recorded["potential:left"], left);
-            EXPECT_EQ(recorded["potential:right"], right);
-            EXPECT_EQ(recorded["potential:bottom"], bottom);
-            EXPECT_EQ(recorded["potential:top"], top);
-            EXPECT_EQ(recorded["potential:intensity"], ShortestRealText(intensity));
-        }
+        EXPECT_EQ(recorded["potential:left"], left);
+        EXPECT_EQ(recorded["potential:right"], right);
+        EXPECT_EQ(recorded["potential:bottom"], bottom);
+        EXPECT_EQ(recorded["potential:top"], top);
+        EXPECT_EQ(recorded["potential:intensity"], ShortestRealText(intensity));
     }
 }
 

@@ -13,6 +13,12 @@ void* operator new(std::size_t size)
     std::abort(); // built without exceptions: no bad_alloc to throw
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
