@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libhwy-dev libpng-dev libdeflate-dev libmpfr-dev
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
-  lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32
+  lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32 musl-tools
   libmicrohttpd-dev nginx wrk libjs-leaflet nodejs zsh
   chromium chromium-driver python3-selenium python3-pil
 )
