@@ -504,13 +504,14 @@ TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)
     const ScopedEnvironment noQuarantine(
         "ASAN_OPTIONS", (asanOptions ? std::string(asanOptions) + ":" : std::string()) + "quarantine_size_mb=0");
     // A colour frame's planes follow one another; its levels once stayed in
-    // memory, 2.1 times the frame's area at the peak: here 42 MB where grey
-    // needs about 12 MB.
+    // memory, 2.1 times the frame's area at the peak: here 21 MB where grey
+    // needs about 6 MB. The area is what shows it; the levels' values play
+    // no part, so the constant escape (|c| = 1e10) keeps it quick.
     const auto peak = [](const std::string& palette) {
         // exec: the shell's process is the program's, and its peak is measured.
         const ProgramResult result = RunProgram(
-            "/bin/sh", {"-c", "exec " + RenderProgram + " --size 100000x200 --maxiter 20 --cr 0 --to-cr 0.1 --frames 2 "
-                                                        "--y4m --quiet -o - " + palette + " >/dev/null"});
+            "/bin/sh", {"-c", "exec " + RenderProgram + " --size 25000x400 --maxiter 20 --cr 1e10 --to-cr 2e10 "
+                                                        "--frames 2 --y4m --quiet -o - " + palette + " >/dev/null"});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };

@@ -6,6 +6,7 @@ lands in the folder first named, or nowhere.
 Usage: moving_folder_test.py PATH-TO-potential-render
 """
 
+import math
 import os
 import signal
 import subprocess
@@ -15,12 +16,32 @@ import time
 import unittest
 
 RENDER = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build/tools/potential-render"
-# Long enough to be caught mid-write: seconds, not milliseconds.
-SLOW = ["--size", "3000x3000", "--maxiter", "20000", "--left", "-0.75", "--right", "-0.74", "--bottom", "0.1",
-        "--top", "0.11", "--quiet"]
+VIEW = ["--maxiter", "20000", "--left", "-0.75", "--right", "-0.74", "--bottom", "0.1", "--top", "0.11", "--quiet"]
+# A picture is caught mid-write when it takes about this long: an optimised
+# build makes the largest side in a fraction of a second, one under the
+# sanitizers on a loaded machine in minutes, so the side follows a timed
+# small picture.
+CAUGHT_SECONDS = 3.0
+TIMED_SIDE = 300
+LARGEST_SIDE = 3000
+
+
+def slow_picture():
+    """The view at a size that takes about CAUGHT_SECONDS to make here."""
+    with tempfile.TemporaryDirectory() as scratch:
+        started = time.monotonic()
+        subprocess.run([RENDER, *VIEW, "--size", f"{TIMED_SIDE}x{TIMED_SIDE}", "-o", os.path.join(scratch, "t.png")],
+                       check=True)
+        seconds = max(time.monotonic() - started, 1e-3)
+    side = min(LARGEST_SIDE, max(TIMED_SIDE, int(TIMED_SIDE * math.sqrt(CAUGHT_SECONDS / seconds))))
+    return [*VIEW, "--size", f"{side}x{side}"]
 
 
 class MovingFolder(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.slow = slow_picture()
+
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.root = self.scratch.name
@@ -36,7 +57,7 @@ class MovingFolder(unittest.TestCase):
 
     def start(self, *arguments):
         """Starts a slow picture and waits for its temporary file in the first folder."""
-        run = subprocess.Popen([RENDER, *SLOW, *arguments], cwd=self.root, stderr=subprocess.PIPE)
+        run = subprocess.Popen([RENDER, *self.slow, *arguments], cwd=self.root, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 30
         while not any(name.endswith(".tmp") for name in os.listdir(self.first)):
             self.assertIsNone(run.poll(), "finished before it could be caught")
