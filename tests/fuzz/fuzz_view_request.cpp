@@ -26,6 +26,21 @@ using namespace fuzz_reference;
 
 namespace {
 
+// Whether a text holds a control character: below U+0020, U+007F, or one
+// of U+0080 to U+009F, which UTF-8 writes as C2 80 to C2 9F.
+bool HoldsControlCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 const Field* FieldNamed(std::string_view name)
 {
     for (const Field& field : ExchangeOrder) {
@@ -68,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (field)
             texts[field->id] = value;
-        longText = longText || value.size() > potential::fields::MostFieldTextBytes;
+        // Refused by the rules for texts from outside, before any field's.
+        longText = longText ||
+                   (field && (value.size() > potential::fields::MostFieldTextBytes || HoldsControlCharacter(value)));
     }
     // Choosing an intensity renders a sample: too slow to fuzz, and held to
     // its own tests.
@@ -85,13 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expectation expected = WalkTheExchange(texts, potential::ParameterSet{});
     if (expected.failingField) {
         Check(!parsed.value, "refused when a field fails");
-        // A text too long for any field may be refused first, by its length.
+        // A text too long or holding a control character may be refused
+        // first, by the rules for texts from outside.
         Check(longText || parsed.error.message == std::string(expected.failingField->option) + ": " + expected.message,
               "the first failing field's option and message");
         return 0;
     }
     if (!parsed.value) {
-        Check(longText, "refused only for a field or a text too long");
+        Check(longText, "refused only for a field, a text too long or a control character");
         return 0;
     }
     Check(extras.size() == seen.count("size") + seen.count("crop"), "size and crop are handed on");
