@@ -66,8 +66,8 @@ const Pieces& CompressedPieces()
         for (std::size_t begin = 0; begin < picture.size(); begin += kPieceBytes) {
             const std::size_t size = std::min(kPieceBytes, picture.size() - begin);
             Bytes stream(libdeflate_deflate_compress_bound(compressor, size));
-            stream.resize(libdeflate_deflate_compress(compressor, picture.data() + begin, size, stream.data(),
-                                                      stream.size()));
+            stream.resize(
+                libdeflate_deflate_compress(compressor, picture.data() + begin, size, stream.data(), stream.size()));
             made.compressedBytes += stream.size();
             made.streams.push_back(std::move(stream));
         }

@@ -49,7 +49,8 @@ double RandomPositive(std::mt19937_64& random)
 }
 
 template <class F>
-void Run(benchmark::State& state, const std::vector<double>& xs, F f, std::uint64_t elementary::AccuratePathCounts::*counter)
+void Run(benchmark::State& state, const std::vector<double>& xs, F f,
+         std::uint64_t elementary::AccuratePathCounts::*counter)
 {
     const std::uint64_t before = counter != nullptr ? AccuratePathCalls().*counter : 0;
     std::uint64_t calls = 0;
@@ -78,18 +79,47 @@ const std::vector<double> WholeRange = [] {
     return out;
 }();
 
-void Log10Ours(benchmark::State& s) { Run(s, PotentialM, CorrectlyRoundedLog10, &elementary::AccuratePathCounts::log10); }
-void Log10Library(benchmark::State& s) { Run(s, PotentialM, [](double x) { return std::log10(x); }, nullptr); }
-void Log10OursWholeRange(benchmark::State& s) { Run(s, WholeRange, CorrectlyRoundedLog10, &elementary::AccuratePathCounts::log10); }
-void LogOursWholeRange(benchmark::State& s) { Run(s, WholeRange, CorrectlyRoundedLog, &elementary::AccuratePathCounts::log); }
-void LogLibraryWholeRange(benchmark::State& s) { Run(s, WholeRange, [](double x) { return std::log(x); }, nullptr); }
-void ExpOurs(benchmark::State& s) { Run(s, ShadingT, CorrectlyRoundedExp, &elementary::AccuratePathCounts::exp); }
-void ExpLibrary(benchmark::State& s) { Run(s, ShadingT, [](double x) { return std::exp(x); }, nullptr); }
+void Log10Ours(benchmark::State& s)
+{
+    Run(s, PotentialM, CorrectlyRoundedLog10, &elementary::AccuratePathCounts::log10);
+}
+void Log10Library(benchmark::State& s)
+{
+    Run(
+        s, PotentialM, [](double x) { return std::log10(x); }, nullptr);
+}
+void Log10OursWholeRange(benchmark::State& s)
+{
+    Run(s, WholeRange, CorrectlyRoundedLog10, &elementary::AccuratePathCounts::log10);
+}
+void LogOursWholeRange(benchmark::State& s)
+{
+    Run(s, WholeRange, CorrectlyRoundedLog, &elementary::AccuratePathCounts::log);
+}
+void LogLibraryWholeRange(benchmark::State& s)
+{
+    Run(
+        s, WholeRange, [](double x) { return std::log(x); }, nullptr);
+}
+void ExpOurs(benchmark::State& s)
+{
+    Run(s, ShadingT, CorrectlyRoundedExp, &elementary::AccuratePathCounts::exp);
+}
+void ExpLibrary(benchmark::State& s)
+{
+    Run(
+        s, ShadingT, [](double x) { return std::exp(x); }, nullptr);
+}
 void PowOurs(benchmark::State& s)
 {
-    Run(s, ShadingT, [](double t) { return CorrectlyRoundedPow(1.7, t); }, &elementary::AccuratePathCounts::pow);
+    Run(
+        s, ShadingT, [](double t) { return CorrectlyRoundedPow(1.7, t); }, &elementary::AccuratePathCounts::pow);
 }
-void PowLibrary(benchmark::State& s) { Run(s, ShadingT, [](double t) { return std::pow(1.7, t); }, nullptr); }
+void PowLibrary(benchmark::State& s)
+{
+    Run(
+        s, ShadingT, [](double t) { return std::pow(1.7, t); }, nullptr);
+}
 
 BENCHMARK(Log10Ours);
 BENCHMARK(Log10Library);

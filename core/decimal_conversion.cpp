@@ -98,8 +98,8 @@ double DecimalToDouble(std::string_view text)
     canonical += IntegerText(decimalExponent);
 
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(canonical.data(), canonical.data() + canonical.size(),
-                                           value, std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value, std::chars_format::general);
     (void)end;
     if (ec == std::errc::result_out_of_range)
         value = decimalExponent > 0 ? infinity : 0.0;

@@ -13,8 +13,7 @@ namespace potential {
 // look that only skips whole periods of a repeating orbit ends on the very
 // iterate and counter of the full loop.
 template <class Look>
-double EscapeLoopPotential(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter,
-                           Look&& look)
+double EscapeLoopPotential(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter, Look&& look)
 {
     const double radiusSquared = radius * radius;
     std::int32_t n = 1;

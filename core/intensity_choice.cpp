@@ -36,10 +36,10 @@ OrbitState StateOf(double zr, double zi)
 double PotentialAt(const PixelPipeline& pipeline, double real, double imag)
 {
     const auto& sources = pipeline.sources;
-    return PotentialSkippingCycles(
-        SourceValue(sources[SourceZr], real, imag), SourceValue(sources[SourceZi], real, imag),
-        SourceValue(sources[SourceCr], real, imag), SourceValue(sources[SourceCi], real, imag), pipeline.radius,
-        pipeline.maxIter);
+    return PotentialSkippingCycles(SourceValue(sources[SourceZr], real, imag),
+                                   SourceValue(sources[SourceZi], real, imag),
+                                   SourceValue(sources[SourceCr], real, imag),
+                                   SourceValue(sources[SourceCi], real, imag), pipeline.radius, pipeline.maxIter);
 }
 
 } // namespace

@@ -17,11 +17,20 @@ constexpr bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-constexpr bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+constexpr bool IsExponentLetter(char c)
+{
+    return c == 'e' || c == 'E' || c == 'd' || c == 'D';
+}
 
-constexpr bool IsSign(char c) { return c == '+' || c == '-'; }
+constexpr bool IsSign(char c)
+{
+    return c == '+' || c == '-';
+}
 
 // How many blanks a text starts with: a scan's first step.
 constexpr std::size_t LeadingBlanks(std::string_view text)

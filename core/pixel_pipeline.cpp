@@ -37,8 +37,7 @@ std::int32_t KernelIterationLimit(std::uint32_t maxIter)
     return static_cast<std::int32_t>(maxIter > largest ? largest : maxIter);
 }
 
-PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
-                                const std::array<Source, SourceCount>& sources,
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, const std::array<Source, SourceCount>& sources,
                                 const PictureWindow& window)
 {
     PixelPipeline pipeline;
@@ -50,8 +49,7 @@ PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
     return pipeline;
 }
 
-PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
-                                const std::array<Source, SourceCount>& sources,
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, const std::array<Source, SourceCount>& sources,
                                 int width, int height)
 {
     return MakePixelPipeline(parameters, sources, PictureWindow::Whole(width, height));

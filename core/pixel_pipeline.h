@@ -73,27 +73,20 @@ struct PixelPipeline {
 
     double PotentialAt(double real, double imag) const
     {
-        return ComputePotential(SourceValue(sources[SourceZr], real, imag),
-                                SourceValue(sources[SourceZi], real, imag),
-                                SourceValue(sources[SourceCr], real, imag),
-                                SourceValue(sources[SourceCi], real, imag),
+        return ComputePotential(SourceValue(sources[SourceZr], real, imag), SourceValue(sources[SourceZi], real, imag),
+                                SourceValue(sources[SourceCr], real, imag), SourceValue(sources[SourceCi], real, imag),
                                 radius, maxIter);
     }
 
-    std::uint8_t LevelAt(int x, double imag) const
-    {
-        return ShadeGray(PotentialAt(plane.RealAt(x), imag), intensity);
-    }
+    std::uint8_t LevelAt(int x, double imag) const { return ShadeGray(PotentialAt(plane.RealAt(x), imag), intensity); }
 };
 
 // The four sources in the order Zr, Zi, Cr, Ci.
 std::array<Source, SourceCount> ClassifySources(const ParameterSet& parameters);
 
-PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
-                                const std::array<Source, SourceCount>& sources,
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, const std::array<Source, SourceCount>& sources,
                                 const PictureWindow& window);
-PixelPipeline MakePixelPipeline(const ParameterSet& parameters,
-                                const std::array<Source, SourceCount>& sources,
+PixelPipeline MakePixelPipeline(const ParameterSet& parameters, const std::array<Source, SourceCount>& sources,
                                 int width, int height);
 // The same with the sources classified from the parameter set's texts.
 PixelPipeline MakePixelPipeline(const ParameterSet& parameters, const PictureWindow& window);

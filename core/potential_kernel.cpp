@@ -28,8 +28,7 @@ double PotentialFromOrbit(double x2, double m, std::int32_t n)
     return CorrectlyRoundedLog10(m) * 0.5 / PowerOfTwoDivisor(n);
 }
 
-double ComputePotential(double zr, double zi, double cr, double ci,
-                        double radius, std::int32_t maxIter)
+double ComputePotential(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter)
 {
     return EscapeLoopPotential(zr, zi, cr, ci, radius, maxIter, [](double, double, std::int32_t&) { return true; });
 }

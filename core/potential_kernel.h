@@ -18,8 +18,7 @@ constexpr std::int32_t LastFiniteDivisorCounter = 1024;
 // reaches maxIter; at least one iteration always runs. Returns 0 when the last
 // real part squared is below 1e-6, else log10(|z|^2) * 0.5 / 2^n. The result
 // may be negative (bounded orbits inside the unit circle), infinite or NaN.
-double ComputePotential(double zr, double zi, double cr, double ci,
-                        double radius, std::int32_t maxIter);
+double ComputePotential(double zr, double zi, double cr, double ci, double radius, std::int32_t maxIter);
 
 // The final step of ComputePotential, shared with the vectorised path so that
 // both turn the same last iterate and counter into the same double.

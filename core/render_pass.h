@@ -20,7 +20,9 @@ inline constexpr std::string_view NoSurfaceMessage =
 class RenderPass {
 public:
     explicit RenderPass(RenderHost& host, BandRenderer& renderer = DefaultBandRenderer())
-        : m_host(host), m_renderer(renderer) {}
+        : m_host(host), m_renderer(renderer)
+    {
+    }
 
     // Starts a pass when none runs; stops the running one otherwise.
     void OnCalculate();

@@ -21,8 +21,8 @@ AutoIntensityCache::Key AutoIntensityCache::MakeKey(const ParameterSet& paramete
 {
     const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
     const auto whole = [](std::int64_t value) { return static_cast<std::uint64_t>(value); };
-    Key key{bits(parameters.m_top), bits(parameters.m_left), bits(parameters.m_right), bits(parameters.m_bottom),
-            bits(parameters.m_radius), parameters.m_maxIter};
+    Key key{bits(parameters.m_top),    bits(parameters.m_left),   bits(parameters.m_right),
+            bits(parameters.m_bottom), bits(parameters.m_radius), parameters.m_maxIter};
     std::size_t next = 6;
     for (const Source& source : sources) {
         key[next++] = static_cast<std::uint64_t>(source.kind);

@@ -30,8 +30,7 @@ struct ExchangeFailure {
 // first failing step records its failure and every later step is skipped.
 class DataExchange {
 public:
-    DataExchange(FieldAccess& fields, bool saveAndValidate)
-        : m_fields(fields), m_saveAndValidate(saveAndValidate) {}
+    DataExchange(FieldAccess& fields, bool saveAndValidate) : m_fields(fields), m_saveAndValidate(saveAndValidate) {}
 
     bool SaveAndValidate() const { return m_saveAndValidate; }
     bool Failed() const { return m_failure.has_value(); }

@@ -35,8 +35,8 @@ std::string FillBounds(std::string_view pattern, std::string_view first, std::st
 std::string FormatRealField(double value)
 {
     char buffer[FormatBufferSize];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                         std::chars_format::general, RealFieldPrecision);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, RealFieldPrecision);
     if (ec != std::errc{})
         return {};
     return std::string(buffer, end);
@@ -54,8 +54,7 @@ std::string RealRangeMessage(double minimum, double maximum)
 
 std::string UnsignedRangeMessage(std::uint64_t minimum, std::uint64_t maximum)
 {
-    return FillBounds(UnsignedRangeMessagePattern, FormatUnsignedField(minimum),
-                      FormatUnsignedField(maximum));
+    return FillBounds(UnsignedRangeMessagePattern, FormatUnsignedField(minimum), FormatUnsignedField(maximum));
 }
 
 } // namespace potential::fields

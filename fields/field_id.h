@@ -10,6 +10,9 @@ enum class FieldId { Top, Left, Right, Bottom, Zr, Zi, Cr, Ci, Radius, MaxIter, 
 
 inline constexpr std::size_t FieldCount = static_cast<std::size_t>(FieldId::Intensity) + 1;
 
-constexpr std::size_t FieldIndex(FieldId field) { return static_cast<std::size_t>(field); }
+constexpr std::size_t FieldIndex(FieldId field)
+{
+    return static_cast<std::size_t>(field);
+}
 
 } // namespace potential::fields

@@ -12,8 +12,8 @@ enum class FieldKind { Real, Text, Unsigned };
 
 struct FieldEntry {
     FieldId id;
-    std::string_view name;        // as the dialog labels it: "MaxIter"
-    std::string_view option;      // the command line's name, without dashes: "maxiter"
+    std::string_view name;   // as the dialog labels it: "MaxIter"
+    std::string_view option; // the command line's name, without dashes: "maxiter"
     FieldKind kind;
     std::string_view defaultText; // what the field shows when the dialog opens
     std::string_view description; // one line for potential-render's help
@@ -58,7 +58,10 @@ constexpr bool RowsFollowTheFieldOrder()
 static_assert(RowsFollowTheFieldOrder(), "row i is the field FieldId(i)");
 
 // The entry of a field.
-constexpr const FieldEntry& FieldOf(FieldId field) { return FieldTable[FieldIndex(field)]; }
+constexpr const FieldEntry& FieldOf(FieldId field)
+{
+    return FieldTable[FieldIndex(field)];
+}
 
 // The entry whose option is `option` (without dashes), or null.
 constexpr const FieldEntry* FindFieldByOption(std::string_view option)

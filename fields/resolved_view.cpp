@@ -12,7 +12,10 @@ namespace potential::fields {
 
 namespace {
 
-bool SameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool SameDouble(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 bool SameSource(const Source& a, const Source& b)
 {
@@ -28,8 +31,8 @@ bool SameView(const ParameterSet& a, const std::array<Source, SourceCount>& aSou
             return false;
     }
     return SameDouble(a.m_top, b.m_top) && SameDouble(a.m_left, b.m_left) && SameDouble(a.m_right, b.m_right) &&
-           SameDouble(a.m_bottom, b.m_bottom) && SameDouble(a.m_radius, b.m_radius) &&
-           a.m_maxIter == b.m_maxIter && SameDouble(a.m_intensity, b.m_intensity);
+           SameDouble(a.m_bottom, b.m_bottom) && SameDouble(a.m_radius, b.m_radius) && a.m_maxIter == b.m_maxIter &&
+           SameDouble(a.m_intensity, b.m_intensity);
 }
 
 } // namespace

@@ -23,21 +23,18 @@ constexpr unsigned kMaxLiteralLengthSymbols = 286;
 constexpr unsigned kMaxDistanceSymbols = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
 
-constexpr std::array<std::uint16_t, 29> kLengthBase{
-    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtraBits{
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<std::uint16_t, kMaxDistanceSymbols> kDistanceBase{
-    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<std::uint8_t, kMaxDistanceSymbols> kDistanceExtraBits{
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
-    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which a dynamic block lists the lengths of the code-length code.
-constexpr std::array<std::uint8_t, kCodeLengthSymbols> kCodeLengthOrder{
-    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::array<std::uint8_t, kCodeLengthSymbols> kCodeLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // A peek loads 8 bytes and drops up to 7 bits of the first.
 constexpr unsigned kPeekBits = 56;
@@ -277,8 +274,7 @@ bool ReadDynamicCodes(BitStream& in, HuffmanCode& literalLengths, HuffmanCode& d
 // Walks the codes of one block up to and past its end-of-block code.
 // `produced` counts the bytes the stream stands for, so that no distance
 // reaches back before the first of them.
-bool SkipCodes(BitStream& in, const HuffmanCode& literalLengths, const HuffmanCode& distances,
-               std::uint64_t& produced)
+bool SkipCodes(BitStream& in, const HuffmanCode& literalLengths, const HuffmanCode& distances, std::uint64_t& produced)
 {
     for (;;) {
         std::uint64_t bits = in.Peek();
@@ -286,8 +282,7 @@ bool SkipCodes(BitStream& in, const HuffmanCode& literalLengths, const HuffmanCo
         // Runs of literals, as noisy stretches of a picture give, are decoded
         // from one peek while it surely holds the next code.
         unsigned used = 0;
-        while (symbol.length != 0 && symbol.value < kEndOfBlock &&
-               used + symbol.length + kMaxCodeLength <= kPeekBits) {
+        while (symbol.length != 0 && symbol.value < kEndOfBlock && used + symbol.length + kMaxCodeLength <= kPeekBits) {
             used += symbol.length;
             ++produced;
             symbol = literalLengths.Decode(bits >> used);
@@ -349,18 +344,13 @@ std::optional<DeflateLayout> ScanDeflateBlocks(std::span<const std::uint8_t> str
         in.Skip(3);
         bool valid = false;
         switch (static_cast<unsigned>((bits >> 1) & 3)) {
-        case kStored:
-            valid = SkipStoredBlock(in, produced);
-            break;
-        case kFixed:
-            valid = SkipCodes(in, FixedLiteralLengthCode(), FixedDistanceCode(), produced);
-            break;
+        case kStored: valid = SkipStoredBlock(in, produced); break;
+        case kFixed: valid = SkipCodes(in, FixedLiteralLengthCode(), FixedDistanceCode(), produced); break;
         case kDynamic:
             valid = ReadDynamicCodes(in, literalLengths, distances) &&
                     SkipCodes(in, literalLengths, distances, produced);
             break;
-        default:
-            break;
+        default: break;
         }
         if (!valid || in.Overran())
             return std::nullopt;

@@ -82,8 +82,8 @@ bool ParseCropGeometry(std::string_view text, CropGeometry& crop)
     std::int64_t height = 0;
     if (!ParseSides(text.substr(0, firstPlus), LargestImageSide, width, height))
         return false;
-    const auto x = ParseWhole(text.substr(firstPlus + 1, secondPlus - firstPlus - 1), 0,
-                              PictureWindow::LargestPictureSide);
+    const auto x =
+        ParseWhole(text.substr(firstPlus + 1, secondPlus - firstPlus - 1), 0, PictureWindow::LargestPictureSide);
     const auto y = ParseWhole(text.substr(secondPlus + 1), 0, PictureWindow::LargestPictureSide);
     if (!x || !y)
         return false;

@@ -15,6 +15,8 @@ namespace {
 // there is a fraction, here rounded to the nearest of 0..255. The three
 // tables are alike in shape on purpose: they are data, each entry checkable
 // against its source, which no formula reproduces.
+// The tables keep their rows of eight colours.
+// clang-format off
 constexpr Palette ViridisColours = {{
     {68, 1, 84}, {68, 2, 86}, {69, 4, 87}, {69, 5, 89}, {70, 7, 90}, {70, 8, 92}, {70, 10, 93}, {70, 11, 94},
     {71, 13, 96}, {71, 14, 97}, {71, 16, 99}, {71, 17, 100}, {71, 19, 101}, {72, 20, 103}, {72, 22, 104}, {72, 23, 105},
@@ -119,6 +121,8 @@ constexpr Palette InfernoColours = {{
     {242, 234, 105}, {241, 236, 109}, {241, 237, 113}, {241, 239, 117}, {241, 241, 121}, {242, 242, 125}, {242, 244, 130}, {243, 245, 134},
     {243, 246, 138}, {244, 248, 142}, {245, 249, 146}, {246, 250, 150}, {248, 251, 154}, {249, 252, 157}, {250, 253, 161}, {252, 255, 164},
 }};
+// clang-format on
+
 // A gradient through colours at given levels, straight lines in between.
 struct GradientStop {
     int level;
@@ -148,16 +152,15 @@ constexpr Palette Gradient(const std::array<GradientStop, N>& stops)
 
 // Black far from the set through red and yellow to white at it.
 constexpr Palette FireColours =
-    Gradient(std::array{GradientStop{0, {0, 0, 0}}, GradientStop{85, {255, 0, 0}},
-                        GradientStop{170, {255, 255, 0}}, GradientStop{255, {255, 255, 255}}});
+    Gradient(std::array{GradientStop{0, {0, 0, 0}}, GradientStop{85, {255, 0, 0}}, GradientStop{170, {255, 255, 0}},
+                        GradientStop{255, {255, 255, 255}}});
 
 // The deep blue, white, gold and black gradient of many classic Mandelbrot
 // pictures (stops at 0, 0.16, 0.42, 0.6425 and 0.8575 of the way, back to
 // the first colour at the end).
-constexpr Palette GoldColours =
-    Gradient(std::array{GradientStop{0, {0, 7, 100}}, GradientStop{41, {32, 107, 203}},
-                        GradientStop{107, {237, 255, 255}}, GradientStop{164, {255, 170, 0}},
-                        GradientStop{219, {0, 2, 0}}, GradientStop{255, {0, 7, 100}}});
+constexpr Palette GoldColours = Gradient(
+    std::array{GradientStop{0, {0, 7, 100}}, GradientStop{41, {32, 107, 203}}, GradientStop{107, {237, 255, 255}},
+               GradientStop{164, {255, 170, 0}}, GradientStop{219, {0, 2, 0}}, GradientStop{255, {0, 7, 100}}});
 
 constexpr Palette GreyColours = [] {
     Palette palette{};

@@ -55,13 +55,15 @@ bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSin
     }
     if (renderer.SharesSideWork())
         png.ShareWork();
-    const bool streamed =
-        renderer.StreamBands(pipeline, bandRows, buffers, [&](const Band& band, std::span<const std::uint8_t> levels) {
+    const bool streamed = renderer.StreamBands(
+        pipeline, bandRows, buffers,
+        [&](const Band& band, std::span<const std::uint8_t> levels) {
             if (!WriteRows(png, levels, band.rowCount, width))
                 return false;
             rowsDone(band.firstRow + band.rowCount);
             return true;
-        }, [&] { return png.HelpOnce(); });
+        },
+        [&] { return png.HelpOnce(); });
     return streamed && png.Finish();
 }
 

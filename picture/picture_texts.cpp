@@ -82,8 +82,7 @@ std::vector<PngText> PictureTexts(const PictureParameters& picture)
     std::vector<PngText> texts;
     for (const fields::FieldEntry& field : fields::FieldTable) {
         const auto found = picture.fieldTexts.find(field.id);
-        texts.push_back({ParameterKeyword(field),
-                         found == picture.fieldTexts.end() ? std::string() : found->second});
+        texts.push_back({ParameterKeyword(field), found == picture.fieldTexts.end() ? std::string() : found->second});
     }
     texts.push_back({std::string(SizeKeyword), PictureSizeText(WindowOf(picture))});
     if (picture.crop)

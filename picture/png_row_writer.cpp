@@ -205,8 +205,7 @@ PngRowWriter::PngRowWriter(int fd, std::vector<PngText> texts) : m_fd(fd), m_tex
         m_pngTexts.push_back(chunk);
     }
     m_buffer.reserve(OutputBufferBytes);
-    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError,
-                                    &PngRowWriter::OnWarning);
+    m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &PngRowWriter::OnError, &PngRowWriter::OnWarning);
     if (m_png)
         m_info = png_create_info_struct(m_png);
     if (!m_png || !m_info) {
@@ -476,8 +475,8 @@ bool PngRowWriter::WriteHeader(int width, int height, int colourType)
 {
     if (setjmp(png_jmpbuf(m_png)))
         return false;
-    png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!m_palette.empty())
         png_set_PLTE(m_png, m_info, m_palette.data(), static_cast<int>(m_palette.size()));
     if (!m_pngTexts.empty())

@@ -121,7 +121,7 @@ private:
     std::deque<Piece> m_pieces;
     std::size_t m_piecesTaken = 0; // of m_pieces, those compressed or being compressed
     bool m_writing = false;        // a thread writes the pieces at the front
-    std::uint32_t m_checksum = 1; // of every piece written, by the writing thread
+    std::uint32_t m_checksum = 1;  // of every piece written, by the writing thread
     std::atomic<bool> m_failed = false;
     std::exception_ptr m_error; // thrown on another thread, for the rows' side
     int m_writeErrno = 0;

@@ -216,8 +216,8 @@ private:
         uLong crc = crc32(0, header + 4, 4);
         crc = crc32(crc, m_data.data(), static_cast<uInt>(length));
         if (crc != BigEndian32(m_data.data() + length)) {
-            m_result.error = "is not a readable PNG file: its " + std::string(ChunkTypeOf(header)) +
-                             " chunk fails its CRC check";
+            m_result.error =
+                "is not a readable PNG file: its " + std::string(ChunkTypeOf(header)) + " chunk fails its CRC check";
             return Step::Ended;
         }
         m_data.resize(length);
@@ -291,13 +291,9 @@ private:
             text = rest;
         } else {
             switch (InflateText(rest, m_limits.mostTextBytes, text)) {
-            case Inflated::Done:
-                break;
-            case Inflated::TooLong:
-                TooLong(keyword);
-                return std::nullopt;
-            case Inflated::Broken:
-                return Broken(keyword);
+            case Inflated::Done: break;
+            case Inflated::TooLong: TooLong(keyword); return std::nullopt;
+            case Inflated::Broken: return Broken(keyword);
             }
         }
         if (text.size() > m_limits.mostTextBytes) {
@@ -467,7 +463,10 @@ int OpenPngFile(const std::string& path, std::optional<std::string>& error)
     return fd;
 }
 
-void ClosePngFile(int fd) { ::close(fd); }
+void ClosePngFile(int fd)
+{
+    ::close(fd);
+}
 
 PngTextsRead ReadPngTexts(PngInput& input, std::span<const std::string> keywords, const PngTextLimits& limits)
 {

@@ -16,7 +16,7 @@ namespace potential::picture {
 // strangers; its chunks may claim anything, so the reader pays for what it
 // keeps, never for what a chunk says it holds.
 struct PngTextLimits {
-    std::size_t mostTextBytes = 0;    // a wanted text longer than this is refused
+    std::size_t mostTextBytes = 0;   // a wanted text longer than this is refused
     std::uint64_t mostBytesRead = 0; // the reader stops after this many bytes of the file
 };
 

@@ -55,9 +55,9 @@ private:
     int m_height;
     bool m_headerWritten = false;
     std::optional<std::array<VideoColour, 256>> m_colours;
-    int m_heldFd = -1;                        // a colour frame's levels so far
-    std::vector<std::uint8_t> m_heldBuffer;    // those not yet in the file
-    std::vector<std::uint8_t> m_row;           // one row's bytes of one plane
+    int m_heldFd = -1;                      // a colour frame's levels so far
+    std::vector<std::uint8_t> m_heldBuffer; // those not yet in the file
+    std::vector<std::uint8_t> m_row;        // one row's bytes of one plane
     std::vector<std::uint8_t> m_buffer;
     int m_writeErrno = 0;
 };

@@ -179,7 +179,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments)
 
     if (!options.frames) {
         if (!firstEndOption.empty())
-            return Fail("option " + QuotedText(firstEndOption) + " needs --frames N: it gives the last frame of a sequence");
+            return Fail("option " + QuotedText(firstEndOption) +
+                        " needs --frames N: it gives the last frame of a sequence");
         if (options.frameRange)
             return Fail("option '--frame-range' needs --frames N");
         if (options.y4m)

@@ -26,7 +26,7 @@ struct RenderOptions {
     // picture the crop is cut from, never made whole.
     std::optional<picture::CropGeometry> crop;
     picture::PictureSize pictureSize; // --size as given, when it is given
-    std::string output; // StandardOutputName for standard output
+    std::string output;               // StandardOutputName for standard output
     bool quiet = false;
     // Say what was chosen for the picture (an automatic intensity).
     bool verbose = false;

@@ -31,14 +31,12 @@ struct ViewSide {
 
 ViewSide Horizontal(const SequenceEnds& ends)
 {
-    return {FieldId::Left, FieldId::Right, ends.start.m_left, ends.start.m_right, ends.end.m_left,
-            ends.end.m_right};
+    return {FieldId::Left, FieldId::Right, ends.start.m_left, ends.start.m_right, ends.end.m_left, ends.end.m_right};
 }
 
 ViewSide Vertical(const SequenceEnds& ends)
 {
-    return {FieldId::Bottom, FieldId::Top, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom,
-            ends.end.m_top};
+    return {FieldId::Bottom, FieldId::Top, ends.start.m_bottom, ends.start.m_top, ends.end.m_bottom, ends.end.m_top};
 }
 
 // A plain number of the exchange that moves linearly.
@@ -143,7 +141,9 @@ double GeometricStep(double start, double end, double t)
     if (std::isnormal(ratio))
         return start * CorrectlyRoundedPow(ratio, t);
     // Ends further apart than the double range: their logarithms are not.
-    return std::copysign(CorrectlyRoundedExp(LinearStep(CorrectlyRoundedLog(std::fabs(start)), CorrectlyRoundedLog(std::fabs(end)), t)), start);
+    return std::copysign(
+        CorrectlyRoundedExp(LinearStep(CorrectlyRoundedLog(std::fabs(start)), CorrectlyRoundedLog(std::fabs(end)), t)),
+        start);
 }
 
 std::uint32_t RoundedStep(std::uint32_t start, std::uint32_t end, double t)
@@ -193,7 +193,7 @@ fields::FieldTexts FrameFieldTexts(const SequenceEnds& ends, long long frame)
         if (field.start == field.end)
             continue;
         const double value = field.field == FieldId::Intensity ? IntensityStep(field.start, field.end, t)
-                                                                    : LinearStep(field.start, field.end, t);
+                                                               : LinearStep(field.start, field.end, t);
         texts[field.field] = ShortestRealText(value);
     }
     const EndValues start = ValuesOf(ends.start);

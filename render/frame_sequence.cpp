@@ -188,7 +188,8 @@ std::optional<SequenceFailure> WriteFrameFile(const SequencePlan& plan, long lon
     return std::nullopt;
 }
 
-std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::function<void(const std::string&)>& tell)
+std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan,
+                                           const std::function<void(const std::string&)>& tell)
 {
     // The worker threads start before any output is opened, so that a
     // failure to start them leaves nothing behind.
@@ -223,8 +224,8 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan, const std::
             return failure;
         CommonLevel common;
         if (video) {
-            const PixelPipeline pipeline = MakePixelPipeline(view.parameters, view.sources, plan.size.width,
-                                                             plan.size.height);
+            const PixelPipeline pipeline =
+                MakePixelPipeline(view.parameters, view.sources, plan.size.width, plan.size.height);
             LevelCountingSink counted(*video, plan.size.width);
             if (!video->StartFrame() || !StreamPicture(pipeline, DefaultBandRenderer(), counted, rowsDone))
                 return SequenceFailure{false, "cannot write " + stream.Describe() + ": " + video->Error()};

@@ -72,7 +72,7 @@ private:
     void CloseFolder();
 
     std::string m_path;
-    std::string m_target; // m_path with its symbolic links followed
+    std::string m_target;        // m_path with its symbolic links followed
     std::string m_temporaryName; // in m_folderFd
     int m_folderFd = -1;
     bool m_folderReadable = false; // open for reading, so it can be synchronised

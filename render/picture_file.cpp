@@ -10,8 +10,7 @@ using namespace picture;
 
 std::optional<std::string> WritePicture(OutputFile& output, const PictureParameters& picture,
                                         const PixelPipeline& pipeline, BandRenderer& renderer,
-                                        const std::function<void(long long rowsDone)>& rowsDone,
-                                        CommonLevel* levels)
+                                        const std::function<void(long long rowsDone)>& rowsDone, CommonLevel* levels)
 {
     PngRowWriter png(output.Descriptor(), PictureTexts(picture));
     LevelCountingSink counted(png, picture.size.width);

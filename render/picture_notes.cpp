@@ -45,10 +45,8 @@ std::string Advice(Tone tone)
     case Tone::Bright:
         return "try --intensity auto, or a larger --intensity; pixels that take more than 1024 iterations are "
                "always white, so a larger --maxiter cannot help there";
-    case Tone::Dark:
-        return "try --intensity auto, or a smaller --intensity";
-    case Tone::Mixed:
-        break;
+    case Tone::Dark: return "try --intensity auto, or a smaller --intensity";
+    case Tone::Mixed: break;
     }
     return "try --intensity auto, or another --intensity";
 }
@@ -59,8 +57,8 @@ std::optional<std::string> NearlyUniformWarning(const CommonLevel& common)
 {
     if (!IsNearlyUniform(common))
         return std::nullopt;
-    return "the picture shows almost nothing: " + ShareText(common) + " of its pixels are " +
-           LevelName(common.level) + "; " + Advice(ToneOf(common.level));
+    return "the picture shows almost nothing: " + ShareText(common) + " of its pixels are " + LevelName(common.level) +
+           "; " + Advice(ToneOf(common.level));
 }
 
 std::optional<std::string> NearlyUniformFramesWarning(const std::vector<FrameLevel>& frames)
@@ -88,8 +86,7 @@ std::optional<std::string> NearlyUniformFramesWarning(const std::vector<FrameLev
            (numbers.size() == 1 ? "its" : "each one's") + " pixels are " + what + "; " + Advice(*tone);
 }
 
-std::string AutoIntensityNote(std::string_view option, const fields::AutoIntensity& choice,
-                              std::string_view chosenText)
+std::string AutoIntensityNote(std::string_view option, const fields::AutoIntensity& choice, std::string_view chosenText)
 {
     const std::string asked = std::string(option) + " " + std::string(fields::AutoIntensityText);
     if (choice.chosen)

@@ -6,7 +6,6 @@
 #include "picture/quoted_text.h"
 #include "render/palette_choice.h"
 
-
 namespace potential::render {
 
 using namespace picture;
@@ -41,8 +40,7 @@ PictureRequest RequestedPicture(const RenderOptions& options)
     PngTextsRead fromRead;
     if (options.fromFile) {
         const std::vector<std::string> keywords = ParameterKeywords();
-        fromRead =
-            ReadPngTextsFromFile(*options.fromFile, keywords, {fields::MostFieldTextBytes, MostFromBytesRead});
+        fromRead = ReadPngTextsFromFile(*options.fromFile, keywords, {fields::MostFieldTextBytes, MostFromBytesRead});
         if (fromRead.error) {
             request.error = *fromRead.error;
             return request;
@@ -52,7 +50,7 @@ PictureRequest RequestedPicture(const RenderOptions& options)
             request.error = QuotedText(*options.fromFile) + " does not hold the parameters of a " +
                             std::string(RenderProgramName) + " picture (no valid " + *read.missing + " text" +
                             (fromRead.stoppedAtLimit ? " in its first " + IntegerText(MostFromBytesRead >> 20) + " MiB"
-                                                 : std::string()) +
+                                                     : std::string()) +
                             ")";
             return request;
         }
@@ -93,12 +91,11 @@ PictureRequest RequestedPicture(const RenderOptions& options)
             whole = {request.picture.crop->pictureWidth, request.picture.crop->pictureHeight};
         request.picture.crop = PlaceCrop(whole, *options.crop);
         if (!request.picture.crop) {
-            request.error = "the crop " +
-                            QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x,
-                                                              options.crop->y, options.crop->width,
-                                                              options.crop->height})) +
-                            " does not lie inside the picture's size " + IntegerText(whole.width) + "x" +
-                            IntegerText(whole.height);
+            request.error =
+                "the crop " +
+                QuotedText(CropText(PictureWindow{whole.width, whole.height, options.crop->x, options.crop->y,
+                                                  options.crop->width, options.crop->height})) +
+                " does not lie inside the picture's size " + IntegerText(whole.width) + "x" + IntegerText(whole.height);
             return request;
         }
         request.picture.size = {options.crop->width, options.crop->height};

@@ -21,7 +21,8 @@ struct PictureRequest {
     // The one resolution of the picture's texts: the view, or the first
     // field the save exchange rejects.
     fields::ViewResolution view;
-    std::optional<std::string> error; // a --from file or --palette that cannot serve, a text too long, a crop outside the picture
+    std::optional<std::string>
+        error; // a --from file or --palette that cannot serve, a text too long, a crop outside the picture
 };
 
 // The picture the options ask for: every field text, the size and the

@@ -160,14 +160,10 @@ int main(int argc, char** argv)
     const CommandLine commandLine = ParseCommandLine(arguments);
 
     switch (commandLine.action) {
-    case CommandLineAction::ShowHelp:
-        return PrintToStandardOutput(HelpText());
-    case CommandLineAction::ShowVersion:
-        return PrintToStandardOutput(VersionLine() + "\n");
-    case CommandLineAction::UsageError:
-        return UsageError(commandLine.error);
-    case CommandLineAction::Render:
-        break;
+    case CommandLineAction::ShowHelp: return PrintToStandardOutput(HelpText());
+    case CommandLineAction::ShowVersion: return PrintToStandardOutput(VersionLine() + "\n");
+    case CommandLineAction::UsageError: return UsageError(commandLine.error);
+    case CommandLineAction::Render: break;
     }
     // Reading a --from picture and planning a sequence may run out of memory
     // too; that is a message and an exit status, never an abort.

@@ -68,8 +68,7 @@ std::string ProgressLine(long long rowsDone, long long totalRows, double elapsed
 }
 
 ProgressBar::ProgressBar(bool enabled, long long totalRows, std::string label)
-    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start),
-      m_label(std::move(label))
+    : m_enabled(enabled), m_totalRows(totalRows), m_start(Clock::now()), m_lastDrawn(m_start), m_label(std::move(label))
 {
     if (m_enabled)
         Draw(0);

@@ -71,7 +71,10 @@ void ClosePipe(void* context)
 
 // The body of a HEAD whose GET would stream: never read, since a HEAD sends
 // no body, but of unknown length, so the headers are GET's.
-ssize_t NoBody(void*, std::uint64_t, char*, std::size_t) { return MHD_CONTENT_READER_END_OF_STREAM; }
+ssize_t NoBody(void*, std::uint64_t, char*, std::size_t)
+{
+    return MHD_CONTENT_READER_END_OF_STREAM;
+}
 
 MHD_Result CollectArgument(void* context, MHD_ValueKind, const char* key, const char* value)
 {
@@ -158,8 +161,8 @@ Response InternalError()
     return response;
 }
 
-MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, const char* method,
-                  const char*, const char*, std::size_t* uploadSize, void** requestContext)
+MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, const char* method, const char*,
+                  const char*, std::size_t* uploadSize, void** requestContext)
 {
     auto& daemon = *static_cast<HttpDaemon*>(context);
     auto* record = static_cast<RequestRecord*>(*requestContext);
@@ -201,10 +204,9 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
     Routes::Started started;
     try {
-        started = daemon.RoutesToUse().Start(method, url, arguments,
-                                             ifNoneMatch ? std::optional<std::string_view>(ifNoneMatch) : std::nullopt,
-                                             acceptEncoding ? std::optional<std::string_view>(acceptEncoding)
-                                                            : std::nullopt);
+        started = daemon.RoutesToUse().Start(
+            method, url, arguments, ifNoneMatch ? std::optional<std::string_view>(ifNoneMatch) : std::nullopt,
+            acceptEncoding ? std::optional<std::string_view>(acceptEncoding) : std::nullopt);
     } catch (const std::exception&) {
         started = Routes::Started{InternalError(), nullptr};
     }
@@ -286,9 +288,15 @@ HttpDaemon::HttpDaemon(const ServeSettings& settings, Routes& routes)
 {
 }
 
-HttpDaemon::~HttpDaemon() { StopAll(); }
+HttpDaemon::~HttpDaemon()
+{
+    StopAll();
+}
 
-std::string HttpDaemon::NextRequestId() { return m_idPrefix + "-" + IntegerText(++m_requests); }
+std::string HttpDaemon::NextRequestId()
+{
+    return m_idPrefix + "-" + IntegerText(++m_requests);
+}
 
 std::optional<std::string> HttpDaemon::Start()
 {
@@ -314,16 +322,13 @@ std::optional<std::string> HttpDaemon::Start()
         // Until a connection's first request is whole it has the header
         // timeout; Answer gives it the idle timeout then.
         MHD_Daemon* daemon = MHD_start_daemon(
-            flags, listen.port, nullptr, nullptr, &Answer, this,
-            MHD_OPTION_SOCK_ADDR, socketAddress,
-            MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(m_settings.httpThreads),
-            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(m_settings.connectionLimit),
-            MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(m_settings.connectionsPerAddress),
-            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(m_settings.headerTimeoutSeconds),
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(m_settings.requestBytes),
-            MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-            MHD_OPTION_NOTIFY_COMPLETED, &Completed, this,
-            MHD_OPTION_NOTIFY_CONNECTION, &ConnectionChanged, this,
+            flags, listen.port, nullptr, nullptr, &Answer, this, MHD_OPTION_SOCK_ADDR, socketAddress,
+            MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(m_settings.httpThreads), MHD_OPTION_CONNECTION_LIMIT,
+            static_cast<unsigned>(m_settings.connectionLimit), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+            static_cast<unsigned>(m_settings.connectionsPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
+            static_cast<unsigned>(m_settings.headerTimeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            static_cast<std::size_t>(m_settings.requestBytes), MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+            MHD_OPTION_NOTIFY_COMPLETED, &Completed, this, MHD_OPTION_NOTIFY_CONNECTION, &ConnectionChanged, this,
             MHD_OPTION_END);
         if (!daemon) {
             StopAll();
@@ -337,8 +342,8 @@ std::optional<std::string> HttpDaemon::Start()
 
 std::uint16_t HttpDaemon::Port() const
 {
-    const MHD_DaemonInfo* info =
-        m_daemons.empty() ? nullptr : MHD_get_daemon_info(m_daemons.front(), MHD_DAEMON_INFO_BIND_PORT);
+    const MHD_DaemonInfo* info = m_daemons.empty() ? nullptr
+                                                   : MHD_get_daemon_info(m_daemons.front(), MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : m_settings.listen.front().port;
 }
 

@@ -14,7 +14,7 @@ namespace potential::serve {
 // (the server reads no files). Grey, or no palette at all, is the plain grey
 // picture.
 struct PaletteRequest {
-    std::string name;                       // empty for grey
+    std::string name;                        // empty for grey
     std::optional<picture::Palette> colours; // absent for grey
 };
 

@@ -19,8 +19,7 @@ namespace {
 class QueuedBandRenderer final : public BandRenderer {
 public:
     explicit QueuedBandRenderer(RenderQueue& queue) : m_queue(queue) {}
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    std::span<std::uint8_t> levels) override
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override
     {
         m_queue.Run([&](BandRenderer& renderer) { renderer.RenderBand(pipeline, firstRow, rowCount, levels); });
     }

@@ -60,17 +60,14 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ServeCommandLine commandLine = ParseServeCommandLine(arguments, defaults);
     switch (commandLine.action) {
-    case ServeAction::ShowHelp:
-        Say(stdout, ServeHelpText(defaults));
-        return ExitServed;
+    case ServeAction::ShowHelp: Say(stdout, ServeHelpText(defaults)); return ExitServed;
     case ServeAction::ShowVersion:
         Say(stdout, std::string(ServeProgramName) + " " + POTENTIAL_VERSION + "\n");
         return ExitServed;
     case ServeAction::UsageError:
         Say(stderr, std::string(ServeProgramName) + ": " + commandLine.error + "\nTry 'potential-serve --help'.\n");
         return ExitUsage;
-    case ServeAction::Serve:
-        break;
+    case ServeAction::Serve: break;
     }
     ServeSettings settings = commandLine.settings;
     // A connection's thread waits while its tile renders: with fewer of

@@ -4,7 +4,8 @@ namespace potential::serve {
 
 RenderQueue::RenderQueue(std::vector<std::unique_ptr<BandRenderer>> tileRenderers,
                          std::unique_ptr<BandRenderer> pictureRenderer, int tileQueueLength)
-    : m_renderers(std::move(tileRenderers)), m_pictureRenderer(std::move(pictureRenderer)),
+    : m_renderers(std::move(tileRenderers)),
+      m_pictureRenderer(std::move(pictureRenderer)),
       m_tileQueueLength(tileQueueLength)
 {
     try {

@@ -26,8 +26,8 @@ public:
 
     // A thread for each tile renderer; the bands of pictures being streamed
     // go to the picture renderer (every core), one band at a time.
-    RenderQueue(std::vector<std::unique_ptr<BandRenderer>> tileRenderers,
-                std::unique_ptr<BandRenderer> pictureRenderer, int tileQueueLength);
+    RenderQueue(std::vector<std::unique_ptr<BandRenderer>> tileRenderers, std::unique_ptr<BandRenderer> pictureRenderer,
+                int tileQueueLength);
     // One renderer on one thread for tiles and pictures alike.
     RenderQueue(std::unique_ptr<BandRenderer> renderer, int tileQueueLength);
     ~RenderQueue();

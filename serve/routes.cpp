@@ -35,9 +35,14 @@ Response Text(int status, std::string text)
     return response;
 }
 
-Response BadRequest(const RequestError& error) { return Text(400, error.message); }
-Response NotFound() { return Text(404, "not found"); }
-
+Response BadRequest(const RequestError& error)
+{
+    return Text(400, error.message);
+}
+Response NotFound()
+{
+    return Text(404, "not found");
+}
 
 // 304 when the client holds these bytes already; the response otherwise.
 Response Tagged(Response response, const std::string& tag, std::string_view caching,
@@ -89,7 +94,8 @@ std::string JsonString(std::string_view text)
 } // namespace
 
 Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
-    : m_settings(settings), m_queue(queue),
+    : m_settings(settings),
+      m_queue(queue),
       m_cache(settings.cacheMegabytes > 0
                   ? std::make_unique<TileCache>(static_cast<std::size_t>(settings.cacheMegabytes) << 20)
                   : nullptr),
@@ -98,7 +104,10 @@ Routes::Routes(const ServeSettings& settings, RenderQueue& queue)
 {
 }
 
-std::string Routes::Tag(const std::string& key) const { return EntityTag(m_tagPrefix + key); }
+std::string Routes::Tag(const std::string& key) const
+{
+    return EntityTag(m_tagPrefix + key);
+}
 
 Routes::~Routes()
 {
@@ -316,9 +325,9 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     // The escapes are counted over the picture of the size asked for.
     const auto escapes = extras.find("escapes");
     const auto size = extras.find("size");
-    const std::string tag = Tag(
-        RequestKey("check", PictureWindow{}, *view.value) +
-        (escapes == extras.end() ? "" : "\nescapes@" + (size == extras.end() ? std::string() : size->second)));
+    const std::string tag =
+        Tag(RequestKey("check", PictureWindow{}, *view.value) +
+            (escapes == extras.end() ? "" : "\nescapes@" + (size == extras.end() ? std::string() : size->second)));
     // The edges as the doubles they read, so the page maps the cursor to the
     // plane without scanning field texts itself.
     using fields::FieldId;
@@ -345,8 +354,8 @@ Response Routes::Check(const QueryArguments& arguments, std::optional<std::strin
     return Tagged(response, tag, ImmutableCaching, ifNoneMatch);
 }
 
-Response Routes::File(const std::string& folder, std::string_view relative,
-                      std::optional<std::string_view> ifNoneMatch, std::optional<std::string_view> acceptEncoding)
+Response Routes::File(const std::string& folder, std::string_view relative, std::optional<std::string_view> ifNoneMatch,
+                      std::optional<std::string_view> acceptEncoding)
 {
     const auto file = FindStaticFile(folder, relative);
     struct stat status {};

@@ -9,20 +9,13 @@ namespace potential::serve {
 namespace {
 
 constexpr std::string_view Names[] = {
-    "potential_serve_requests_total",
-    "potential_serve_request_duration_seconds",
-    "potential_serve_tiles_rendered_total",
-    "potential_serve_tile_render_seconds",
-    "potential_serve_queued_tiles",
-    "potential_serve_picture_streams",
-    "potential_serve_cache_hits_total",
-    "potential_serve_cache_misses_total",
-    "potential_serve_cache_bytes",
-    "potential_serve_cache_entries",
-    "potential_serve_shed_requests_total",
-    "potential_serve_open_connections",
-    "potential_serve_suspended_connections",
-    "potential_serve_ready",
+    "potential_serve_requests_total",        "potential_serve_request_duration_seconds",
+    "potential_serve_tiles_rendered_total",  "potential_serve_tile_render_seconds",
+    "potential_serve_queued_tiles",          "potential_serve_picture_streams",
+    "potential_serve_cache_hits_total",      "potential_serve_cache_misses_total",
+    "potential_serve_cache_bytes",           "potential_serve_cache_entries",
+    "potential_serve_shed_requests_total",   "potential_serve_open_connections",
+    "potential_serve_suspended_connections", "potential_serve_ready",
 };
 
 std::string NumberText(double value)
@@ -126,6 +119,9 @@ std::string ServeMetrics::Text(const Snapshot& snapshot) const
     return text;
 }
 
-std::span<const std::string_view> ServeMetrics::MetricNames() { return Names; }
+std::span<const std::string_view> ServeMetrics::MetricNames()
+{
+    return Names;
+}
 
 } // namespace potential::serve

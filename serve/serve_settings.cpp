@@ -102,8 +102,8 @@ std::string ServeHelpText(const ServeSettings& defaults)
     text += OptionLine("--listen ADDR:PORT", "IPV4:PORT or [IPV6]:PORT to listen on; again for more",
                        defaults.listen.front().Text());
     for (const IntSetting& setting : IntSettings)
-        text += OptionLine(std::string(setting.option) + " N", setting.description,
-                           IntegerText(defaults.*setting.member));
+        text +=
+            OptionLine(std::string(setting.option) + " N", setting.description, IntegerText(defaults.*setting.member));
     text += OptionLine(std::string(MaxPixelsOption) + " N", "largest picture served, in pixels",
                        IntegerText(defaults.maxPixels));
     text += OptionLine(std::string(LogFormatOption) + " FORMAT", "log lines: plain, or json (one object each)",
@@ -189,7 +189,8 @@ ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> argumen
             result.settings.listen.push_back(*listen);
         } else if (name == LogFormatOption) {
             if (value != "plain" && value != "json")
-                return fail("invalid value " + picture::QuotedText(value) + " for --log-format (expected plain or json)");
+                return fail("invalid value " + picture::QuotedText(value) +
+                            " for --log-format (expected plain or json)");
             result.settings.logFormat = value == "json" ? LogFormat::Json : LogFormat::Plain;
         } else if (name == "--web") {
             result.settings.webFolder = std::string(value);

@@ -41,9 +41,9 @@ struct ServeSettings {
     int cacheMegabytes = 64;             // recent tiles kept in memory; 0: none
     std::string webFolder;               // the page's files
     std::string leafletFolder = "/usr/share/javascript/leaflet";
-    bool quiet = false;                  // -q: no line when ready and when stopped
+    bool quiet = false; // -q: no line when ready and when stopped
     LogFormat logFormat = LogFormat::Plain;
-    std::string version;                 // the program's, part of every ETag
+    std::string version; // the program's, part of every ETag
 };
 
 enum class ServeAction { Serve, ShowHelp, ShowVersion, UsageError };
@@ -55,8 +55,7 @@ struct ServeCommandLine {
 };
 
 // "--name VALUE" or "--name=VALUE" for each setting; --help, --version.
-ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> arguments,
-                                       const ServeSettings& defaults);
+ServeCommandLine ParseServeCommandLine(std::span<const std::string_view> arguments, const ServeSettings& defaults);
 
 std::string ServeHelpText(const ServeSettings& defaults);
 

@@ -69,8 +69,8 @@ bool AcceptsCoding(std::string_view acceptEncoding, std::string_view coding)
         const std::string_view item = acceptEncoding.substr(0, comma);
         const std::size_t semicolon = item.find(';');
         const std::string_view name = Trimmed(item.substr(0, semicolon));
-        const std::string_view parameters =
-            semicolon == std::string_view::npos ? std::string_view{} : item.substr(semicolon + 1);
+        const std::string_view parameters = semicolon == std::string_view::npos ? std::string_view{}
+                                                                                : item.substr(semicolon + 1);
         // A coding named outright decides, whatever "*" says.
         if (SameLetters(name, coding))
             return !RefusedBy(parameters);

@@ -65,10 +65,10 @@ EscapeCounts CountEscapes(const ParameterSet& parameters, const std::array<Sourc
         const double imag = plane.bottom + static_cast<double>(y) * plane.dy;
         for (std::int64_t x = stepX / 2; x < window.pictureWidth; x += stepX) {
             const double real = plane.left + static_cast<double>(x) * plane.dx;
-            const std::int32_t n = EscapeCounter(
-                SourceValue(sources[SourceZr], real, imag), SourceValue(sources[SourceZi], real, imag),
-                SourceValue(sources[SourceCr], real, imag), SourceValue(sources[SourceCi], real, imag),
-                pipeline.radius);
+            const std::int32_t n = EscapeCounter(SourceValue(sources[SourceZr], real, imag),
+                                                 SourceValue(sources[SourceZi], real, imag),
+                                                 SourceValue(sources[SourceCr], real, imag),
+                                                 SourceValue(sources[SourceCi], real, imag), pipeline.radius);
             // Past 1024 is white whatever the limit, so it comes first.
             if (n == 0)
                 ++counts.inside;

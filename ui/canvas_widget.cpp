@@ -7,7 +7,9 @@
 
 namespace potential::ui {
 
-CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {}
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent)
+{
+}
 
 QSize CanvasWidget::PictureSize() const
 {

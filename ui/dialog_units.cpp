@@ -31,8 +31,8 @@ int VerticalUnitsToPixels(int units, DialogBaseUnits base)
 
 PixelRect DialogRectToPixels(int x, int y, int width, int height, DialogBaseUnits base)
 {
-    return {HorizontalUnitsToPixels(x, base), VerticalUnitsToPixels(y, base),
-            HorizontalUnitsToPixels(width, base), VerticalUnitsToPixels(height, base)};
+    return {HorizontalUnitsToPixels(x, base), VerticalUnitsToPixels(y, base), HorizontalUnitsToPixels(width, base),
+            VerticalUnitsToPixels(height, base)};
 }
 
 WindowOrigin CentredOrigin(PixelRect area, int windowWidth, int windowHeight)

@@ -27,7 +27,8 @@ constexpr std::uint32_t LargestExtent = 32767;
 struct FreeDeleter {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
 
 xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
 {
@@ -109,8 +110,7 @@ std::optional<QMargins> AnnouncedFrameExtents(const QWindow& window)
     message.format = 32;
     message.window = id;
     message.type = request;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 

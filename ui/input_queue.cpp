@@ -61,14 +61,14 @@ void InputQueue::DeliverOne()
 InputQueue::HeldInput InputQueue::Hold(const QEvent& event)
 {
     if (const auto* wheel = dynamic_cast<const QWheelEvent*>(&event)) {
-        return WheelRecord{wheel->position(),   wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                           wheel->buttons(),    wheel->modifiers(),      wheel->phase(),      wheel->inverted(),
-                           wheel->source(),     wheel->pointingDevice(), wheel->timestamp()};
+        return WheelRecord{wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                           wheel->buttons(),  wheel->modifiers(),      wheel->phase(),      wheel->inverted(),
+                           wheel->source(),   wheel->pointingDevice(), wheel->timestamp()};
     }
     if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event)) {
-        return MouseRecord{mouse->type(),      mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
-                           mouse->button(),    mouse->buttons(),  mouse->modifiers(),     mouse->pointingDevice(),
-                           mouse->timestamp()};
+        return MouseRecord{mouse->type(),           mouse->position(),       mouse->scenePosition(),
+                           mouse->globalPosition(), mouse->button(),         mouse->buttons(),
+                           mouse->modifiers(),      mouse->pointingDevice(), mouse->timestamp()};
     }
     return std::unique_ptr<QEvent>(event.clone());
 }
@@ -85,9 +85,9 @@ std::unique_ptr<QEvent> InputQueue::Remake(HeldInput& input)
         return event;
     }
     const auto& wheel = std::get<WheelRecord>(input);
-    auto event = std::make_unique<QWheelEvent>(wheel.position, wheel.globalPosition, wheel.pixelDelta,
-                                               wheel.angleDelta, wheel.buttons, wheel.modifiers, wheel.phase,
-                                               wheel.inverted, wheel.source, DeviceOr(wheel.device));
+    auto event = std::make_unique<QWheelEvent>(wheel.position, wheel.globalPosition, wheel.pixelDelta, wheel.angleDelta,
+                                               wheel.buttons, wheel.modifiers, wheel.phase, wheel.inverted,
+                                               wheel.source, DeviceOr(wheel.device));
     event->setTimestamp(wheel.timestamp);
     return event;
 }
@@ -112,10 +112,8 @@ bool InputQueue::IsUserInput(const QEvent& event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-        return true;
-    default:
-        return false;
+    case QEvent::Shortcut: return true;
+    default: return false;
     }
 }
 

@@ -56,9 +56,8 @@ int main(int argc, char* argv[])
     char* programPath = argc > 0 && argv[0] ? argv[0] : FallbackProgramName;
     g_programPath = programPath;
     g_programName = ProgramNameOf(g_programPath);
-    if (const auto missing =
-            potential::ui::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                          std::getenv("WAYLAND_DISPLAY"))) {
+    if (const auto missing = potential::ui::MissingDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                           std::getenv("WAYLAND_DISPLAY"))) {
         ComplainNoDisplay(*missing);
         return 1;
     }

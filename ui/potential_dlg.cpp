@@ -33,8 +33,7 @@ bool IsTabStop(ControlKind kind)
 
 } // namespace
 
-CPotentialDlg::CPotentialDlg(QWidget* parent)
-    : QDialog(parent), m_input(*this), m_host(*this, m_input), m_pass(m_host)
+CPotentialDlg::CPotentialDlg(QWidget* parent) : QDialog(parent), m_input(*this), m_host(*this, m_input), m_pass(m_host)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(FromUtf8(DialogCaption));
@@ -60,9 +59,7 @@ void CPotentialDlg::CreateControls()
         const QString text = FromUtf8(control.text);
         QWidget* widget = nullptr;
         switch (control.kind) {
-        case ControlKind::Edit:
-            widget = new QLineEdit(this);
-            break;
+        case ControlKind::Edit: widget = new QLineEdit(this); break;
         case ControlKind::Label: {
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
@@ -86,9 +83,7 @@ void CPotentialDlg::CreateControls()
             widget = button;
             break;
         }
-        case ControlKind::Canvas:
-            widget = new CanvasWidget(this);
-            break;
+        case ControlKind::Canvas: widget = new CanvasWidget(this); break;
         }
         const PixelRect rect = DialogRectToPixels(control.x, control.y, control.width, control.height, m_baseUnits);
         widget->setGeometry(rect.x, rect.y, rect.width, rect.height);

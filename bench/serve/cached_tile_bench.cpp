@@ -27,8 +27,12 @@ namespace {
 // at the largest iteration limit: sampling its intensity takes about 0.14 s.
 QueryArguments DeepView(std::string intensity)
 {
-    return {{"left", "-0.7436443870371586"}, {"right", "-0.7436433870371587"}, {"bottom", "0.1318254042053119"},
-            {"top", "0.1318264042053119"},   {"maxiter", "32767"},             {"intensity", std::move(intensity)}};
+    return {{"left", "-0.7436443870371586"},
+            {"right", "-0.7436433870371587"},
+            {"bottom", "0.1318254042053119"},
+            {"top", "0.1318264042053119"},
+            {"maxiter", "32767"},
+            {"intensity", std::move(intensity)}};
 }
 
 constexpr std::string_view DeepTile = "/tile/3/5/2.png";
@@ -84,8 +88,14 @@ void CachedTile(benchmark::State& state, const QueryArguments& arguments)
     }
 }
 
-void BM_CachedTileNumberedIntensity(benchmark::State& state) { CachedTile(state, DeepView(ChosenIntensity())); }
-void BM_CachedTileAutoIntensity(benchmark::State& state) { CachedTile(state, DeepView("auto")); }
+void BM_CachedTileNumberedIntensity(benchmark::State& state)
+{
+    CachedTile(state, DeepView(ChosenIntensity()));
+}
+void BM_CachedTileAutoIntensity(benchmark::State& state)
+{
+    CachedTile(state, DeepView("auto"));
+}
 
 BENCHMARK(BM_CachedTileNumberedIntensity)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedTileAutoIntensity)->Unit(benchmark::kMicrosecond);

@@ -56,8 +56,8 @@ int main(int argc, char** argv)
         const std::size_t question = line.find('?');
         const auto address = ParseTilePath(line.substr(0, question));
         std::map<std::string, std::string> extras;
-        const auto view = ParseViewRequest(
-            Arguments(question == std::string::npos ? "" : line.substr(question + 1)), {}, extras);
+        const auto view =
+            ParseViewRequest(Arguments(question == std::string::npos ? "" : line.substr(question + 1)), {}, extras);
         if (!address || !view.value) {
             std::fprintf(stderr, "not a tile: %s\n", line.c_str());
             return 2;
@@ -68,7 +68,9 @@ int main(int argc, char** argv)
     std::atomic<std::size_t> next = 0;
     std::atomic<std::size_t> bytes = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {

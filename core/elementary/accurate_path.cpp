@@ -48,7 +48,10 @@ bool Decided(const Approximation& a, int scale, double& out)
     return true;
 }
 
-Fixed One(int fractionLimbs) { return Fixed::FromDouble(1.0, fractionLimbs); }
+Fixed One(int fractionLimbs)
+{
+    return Fixed::FromDouble(1.0, fractionLimbs);
+}
 
 // ln 2 = 2 sum 1 / ((2j + 1) 3^(2j + 1)). Each power 3^-(2j+1) carries at most
 // 9/8 units (one truncation a division by 9, the earlier ones shrunk by it),

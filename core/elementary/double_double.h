@@ -70,7 +70,10 @@ constexpr DoubleDouble Add(DoubleDouble a, double b)
     return FastTwoSum(s.hi, s.lo + a.lo);
 }
 
-constexpr DoubleDouble Negate(DoubleDouble a) { return {-a.hi, -a.lo}; }
+constexpr DoubleDouble Negate(DoubleDouble a)
+{
+    return {-a.hi, -a.lo};
+}
 
 // The product of two double-doubles, relative error below 2^-102.
 constexpr DoubleDouble Multiply(DoubleDouble a, DoubleDouble b)
@@ -99,6 +102,9 @@ constexpr DoubleDouble Divide(DoubleDouble a, DoubleDouble b)
 }
 
 // The value as one double, rounded to nearest.
-constexpr double ToDouble(DoubleDouble a) { return a.hi + a.lo; }
+constexpr double ToDouble(DoubleDouble a)
+{
+    return a.hi + a.lo;
+}
 
 } // namespace potential::elementary

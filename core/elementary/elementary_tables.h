@@ -86,7 +86,7 @@ inline constexpr int LogTableSize = 1 << LogTableBits;
 inline constexpr int LogFirstHalvedCell = 424;
 
 struct LogCell {
-    double reciprocal; // r, or 2 r from LogFirstHalvedCell on
+    double reciprocal;     // r, or 2 r from LogFirstHalvedCell on
     DoubleDouble minusLog; // -log(reciprocal)
 };
 

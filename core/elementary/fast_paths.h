@@ -49,8 +49,7 @@ inline DoubleDouble LogApproximation(double x)
     const DoubleDouble square = TwoProduct(zh, zh);
     const double halfSquareLow = 0.5 * square.lo + zh * z.lo;
     const double tail =
-        (square.hi * zh) *
-        (1.0 / 3 + zh * (-0.25 + zh * (0.2 + zh * (-1.0 / 6 + zh * (1.0 / 7 + zh * -0.125)))));
+        (square.hi * zh) * (1.0 / 3 + zh * (-0.25 + zh * (0.2 + zh * (-1.0 / 6 + zh * (1.0 / 7 + zh * -0.125)))));
     const DoubleDouble head = TwoSum(zh, -0.5 * square.hi);
     const DoubleDouble log1p = FastTwoSum(head.hi, head.lo + ((z.lo - halfSquareLow) + tail));
     const DoubleDouble sum = Add(entry.minusLog, log1p);
@@ -89,8 +88,9 @@ inline ScaledDoubleDouble ExpApproximation(DoubleDouble z)
     const DoubleDouble r = TwoSum(head.hi, tailSum);
     const double rh = r.hi;
     const DoubleDouble square = TwoProduct(rh, rh);
-    const double cubic = rh * square.hi *
-                         (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040 + rh / 40320)))));
+    const double cubic =
+        rh * square.hi *
+        (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040 + rh / 40320)))));
     const DoubleDouble halfSquare{0.5 * square.hi, 0.5 * (square.lo + 2.0 * rh * r.lo)};
     const DoubleDouble expR = Add(FastTwoSum(1.0, rh), Add(halfSquare, r.lo + cubic));
     const DoubleDouble value = Multiply(ExpTable[static_cast<std::size_t>(n & (ExpTableSize - 1))], expR);

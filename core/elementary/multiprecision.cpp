@@ -202,7 +202,10 @@ Fixed operator+(const Fixed& a, const Fixed& b)
     return out;
 }
 
-Fixed operator-(const Fixed& a, const Fixed& b) { return a + (-b); }
+Fixed operator-(const Fixed& a, const Fixed& b)
+{
+    return a + (-b);
+}
 
 Fixed Fixed::PlusUnits(std::int64_t k) const
 {

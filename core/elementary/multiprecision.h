@@ -34,11 +34,11 @@ public:
     // Adds k units to the magnitude's value (signed): exact.
     Fixed PlusUnits(std::int64_t k) const;
 
-    Fixed Times(const Fixed& b) const; // truncated
+    Fixed Times(const Fixed& b) const;  // truncated
     Fixed Times(std::uint32_t k) const; // exact
-    Fixed Over(std::uint32_t k) const; // truncated
-    Fixed Over(const Fixed& b) const; // truncated; b not zero
-    Fixed TimesDouble(double y) const; // the exact product, truncated
+    Fixed Over(std::uint32_t k) const;  // truncated
+    Fixed Over(const Fixed& b) const;   // truncated; b not zero
+    Fixed TimesDouble(double y) const;  // the exact product, truncated
     Fixed ShiftedRight(int bits) const; // truncated
 
     // The double nearest to the value times 2^scale.

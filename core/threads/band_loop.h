@@ -46,8 +46,7 @@ bool RenderBands(Renderer& renderer, const PixelPipeline& pipeline, int bandRows
 inline void RenderPicture(BandRenderer& renderer, const PixelPipeline& pipeline, std::span<std::uint8_t> levels)
 {
     RenderBands(
-        renderer, pipeline, BandRows,
-        [&](const Band& band) { return BandOf(levels, band, pipeline.plane.width); },
+        renderer, pipeline, BandRows, [&](const Band& band) { return BandOf(levels, band, pipeline.plane.width); },
         [](const Band&, std::span<std::uint8_t>) { return true; });
 }
 

@@ -62,8 +62,7 @@ public:
 // The plain per-pixel loop: the reference every faster path is held to.
 class ScalarBandRenderer final : public BandRenderer {
 public:
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    std::span<std::uint8_t> levels) override;
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override;
 };
 
 // The fastest renderer this machine supports, made once and shared.

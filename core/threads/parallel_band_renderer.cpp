@@ -72,11 +72,16 @@ struct StreamSlot {
 class BandStream {
 public:
     BandStream(const PixelPipeline& pipeline, BandKernel kernel, int threadCount, int bandRows,
-               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
-               const BandSideWork& sideWork)
-        : m_pipeline(pipeline), m_kernel(kernel), m_threadCount(threadCount), m_bandRows(bandRows),
+               std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn, const BandSideWork& sideWork)
+        : m_pipeline(pipeline),
+          m_kernel(kernel),
+          m_threadCount(threadCount),
+          m_bandRows(bandRows),
           m_bandCount(static_cast<int>((std::int64_t{pipeline.plane.height} + bandRows - 1) / bandRows)),
-          m_buffers(buffers), m_handOn(handOn), m_sideWork(sideWork), m_slots(buffers.size())
+          m_buffers(buffers),
+          m_handOn(handOn),
+          m_sideWork(sideWork),
+          m_slots(buffers.size())
     {
     }
 
@@ -251,8 +256,8 @@ void ParallelBandRenderer::RenderBand(const PixelPipeline& pipeline, int firstRo
 }
 
 bool ParallelBandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
-                                      std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
-                                      const BandSideWork& sideWork)
+                                       std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
+                                       const BandSideWork& sideWork)
 {
     BandStream stream(pipeline, m_target.kernel, ThreadCount(), bandRows, buffers, handOn, sideWork);
     m_pool.RunOnAll(&BandStream::Run, &stream);

@@ -15,13 +15,11 @@ public:
     // calling thread may run on.
     explicit ParallelBandRenderer(int threadCount = 0, const SimdTarget& target = BestSimdTarget());
 
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    std::span<std::uint8_t> levels) override;
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override;
 
     // The same with every output the kernel offers; each non-empty span holds
     // rowCount * width entries.
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    const BandOutputs& outputs);
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, const BandOutputs& outputs);
 
     // Every thread takes whatever is next, the next band's hand-on or runs of
     // pixels of the first band not yet shared out, so none waits for the

@@ -112,8 +112,8 @@ public:
     // saved one as numbers (a superset of equal bits, as no running lane
     // holds a NaN): those need Look. startStep is the lanes' Look step minus
     // their age.
-    unsigned SaveAndFindRepeats(std::size_t first, const double* zr, const double* zi,
-                                const std::int64_t* startStep, std::int64_t step)
+    unsigned SaveAndFindRepeats(std::size_t first, const double* zr, const double* zi, const std::int64_t* startStep,
+                                std::int64_t step)
     {
         const hs::ScalableTag<double> d;
         const hs::RebindToSigned<decltype(d)> di;
@@ -139,8 +139,7 @@ public:
 
     // A close look at a running lane whose orbit is `orbit` at `step`, which
     // started `age` steps ago and meets its limit `remaining` steps from now.
-    CycleVerdict Look(std::size_t lane, const Orbit& orbit, std::int64_t step, std::int64_t age,
-                      std::int64_t remaining)
+    CycleVerdict Look(std::size_t lane, const Orbit& orbit, std::int64_t step, std::int64_t age, std::int64_t remaining)
     {
         const Orbit saved{m_savedZr[lane], m_savedZi[lane], 0.0, 0.0, 0.0};
         if (orbit.SameState(saved) && step > m_savedStep[lane]) {

@@ -44,8 +44,8 @@ double Residual(Point w, Point c, Point v)
 {
     const double re = (w.re * w.re - w.im * w.im) + c.re - v.re;
     const double im = 2.0 * w.re * w.im + c.im - v.im;
-    const double scale = w.re * w.re + w.im * w.im + std::fabs(c.re) + std::fabs(c.im) + std::fabs(v.re) +
-                         std::fabs(v.im) + 1.0;
+    const double scale =
+        w.re * w.re + w.im * w.im + std::fabs(c.re) + std::fabs(c.im) + std::fabs(v.re) + std::fabs(v.im) + 1.0;
     return (std::fabs(re) + std::fabs(im)) * (1.0 + Slack) + RoundingPerUnit * scale;
 }
 
@@ -124,8 +124,7 @@ InteriorTrap TwoCycleTrap(Point c, double radiusSquared)
     // To first order a disc of radius r around w maps into one of 2|w| r
     // around v and back into one of |multiplier| r around w; the second
     // order terms take the rest of the gap at this radius.
-    const double widest =
-        gap / (2.0 * v.magnitude + 4.0 * w.magnitude * w.magnitude + 4.0 * w.magnitude + 1.0);
+    const double widest = gap / (2.0 * v.magnitude + 4.0 * w.magnitude * w.magnitude + 4.0 * w.magnitude + 1.0);
     for (const double share : {1.0, 0.125}) {
         const double r = widest * share;
         const double s = ImageRadius(w, r, c, toV, radiusSquared);

@@ -468,15 +468,15 @@ private:
             if (m_cursor.Empty())
                 return false;
             m_nextSurvivor = 0;
-            m_survivorCount = m_firstStage.Run(m_cursor, m_survivors,
-                                               [this](PixelIndex pixel, double x2, double m, std::int32_t n) {
-                                                   // Where only levels are asked for, the
-                                                   // bounds were tried already.
-                                                   if (m_levelsOnly && n <= ShadeQueue::LastShadedCounter)
-                                                       m_shades.Queue(x2, m, n, pixel);
-                                                   else
-                                                       FinishPixel(pixel, x2, m, n);
-                                               });
+            m_survivorCount =
+                m_firstStage.Run(m_cursor, m_survivors, [this](PixelIndex pixel, double x2, double m, std::int32_t n) {
+                    // Where only levels are asked for, the
+                    // bounds were tried already.
+                    if (m_levelsOnly && n <= ShadeQueue::LastShadedCounter)
+                        m_shades.Queue(x2, m, n, pixel);
+                    else
+                        FinishPixel(pixel, x2, m, n);
+                });
         }
         survivor = m_survivors[m_nextSurvivor++];
         return true;

@@ -21,7 +21,7 @@ constexpr double MaxDouble = std::numeric_limits<double>::max();
 LevelBounds::LevelBounds(double intensity)
     : m_zeroPotentialLevel(ShadeGray(0.0, intensity)),
       m_blackFactor(intensity > 0.0 && intensity <= MaxDouble ? Log10Of2 * intensity * (1.0 - Slack) / BlackExponent
-                                                               : -1.0),
+                                                              : -1.0),
       m_whiteFactor(Log10Of2 * (1.0 + Slack)),
       m_absIntensity(std::fabs(intensity) <= MaxDouble ? std::fabs(intensity) * (1.0 + Slack) * (1.0 + Slack)
                                                        : std::numeric_limits<double>::quiet_NaN())
@@ -46,8 +46,8 @@ int SettledLevel(const LevelBounds& bounds, double largestM, std::int32_t n)
 std::int32_t SettledCounter(double intensity, double radiusSquared)
 {
     const LevelBounds bounds(intensity);
-    const double largestM = 4.0 * (radiusSquared + std::sqrt(radiusSquared) + 1.0) *
-                            (radiusSquared + std::sqrt(radiusSquared) + 1.0);
+    const double largestM =
+        4.0 * (radiusSquared + std::sqrt(radiusSquared) + 1.0) * (radiusSquared + std::sqrt(radiusSquared) + 1.0);
     for (std::int32_t n = 3; n <= LevelBounds::LastCounter; ++n) {
         if (SettledLevel(bounds, largestM, n) >= 0)
             return n;

@@ -49,8 +49,7 @@ public:
             return 0;
         // (|e| + 1) log10(2) bounds |log10(m)|; scaled by 2^-(n+1) it stays
         // normal, so the scaling is exact.
-        const double potentialBound =
-            static_cast<double>(std::abs(e) + 1) * m_whiteFactor * scale + SmallestSubnormal;
+        const double potentialBound = static_cast<double>(std::abs(e) + 1) * m_whiteFactor * scale + SmallestSubnormal;
         if (potentialBound * m_absIntensity < WhiteExponent)
             return 255;
         return -1;
@@ -67,8 +66,8 @@ public:
 
 private:
     int m_zeroPotentialLevel;
-    double m_blackFactor; // log10(2) intensity / 5.6, rounded down; -1 for none
-    double m_whiteFactor; // log10(2), rounded up
+    double m_blackFactor;  // log10(2) intensity / 5.6, rounded down; -1 for none
+    double m_whiteFactor;  // log10(2), rounded up
     double m_absIntensity; // |intensity| (1 + 2^-40)^2, rounded up; NaN for none
 };
 

@@ -25,11 +25,11 @@ constexpr unsigned Bit(int index)
 constexpr unsigned Sse2 = Bit(26); // EDX
 constexpr unsigned Ssse3 = Bit(9);
 constexpr unsigned Sse4 = Bit(19) | Bit(20) | Bit(1) | Bit(25); // 4.1, 4.2, PCLMULQDQ, AES
-constexpr unsigned AvxLeaf1 = Bit(28) | Bit(12) | Bit(29);       // AVX, FMA, F16C
-constexpr unsigned OsSavesRegisters = Bit(27);                   // OSXSAVE
+constexpr unsigned AvxLeaf1 = Bit(28) | Bit(12) | Bit(29);      // AVX, FMA, F16C
+constexpr unsigned OsSavesRegisters = Bit(27);                  // OSXSAVE
 // CPUID leaf 7, EBX.
-constexpr unsigned AvxLeaf7 = Bit(5) | Bit(3) | Bit(8);                 // AVX2, BMI1, BMI2
-constexpr unsigned Avx512 = Bit(16) | Bit(31) | Bit(17) | Bit(30);      // F, VL, DQ, BW
+constexpr unsigned AvxLeaf7 = Bit(5) | Bit(3) | Bit(8);            // AVX2, BMI1, BMI2
+constexpr unsigned Avx512 = Bit(16) | Bit(31) | Bit(17) | Bit(30); // F, VL, DQ, BW
 // XCR0: the operating system saves the XMM and YMM state, and the opmask
 // and both halves of the ZMM state.
 constexpr unsigned YmmState = 0x6;

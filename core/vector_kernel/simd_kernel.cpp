@@ -83,7 +83,11 @@ struct CompiledTarget {
 
 // Highway's HWY_CHOOSE_* give a target's function, or null for a target this
 // build did not compile; the fallback is the baseline, always compiled.
-#define POTENTIAL_SIMD_TARGET(BIT, NAME, CHOOSE) CompiledTarget{BIT, NAME, CHOOSE(VectorLanes), CHOOSE(RenderBandSimd)}
+#define POTENTIAL_SIMD_TARGET(BIT, NAME, CHOOSE)                                                                       \
+    CompiledTarget                                                                                                     \
+    {                                                                                                                  \
+        BIT, NAME, CHOOSE(VectorLanes), CHOOSE(RenderBandSimd)                                                         \
+    }
 constexpr bool BaselineIsSse2 = (HWY_TARGETS & HWY_EMU128) != 0;
 
 // Widest first. A table of our own rather than HWY_EXPORT and

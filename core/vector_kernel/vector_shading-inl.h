@@ -70,12 +70,13 @@ public:
         // 2^-(n+1), exact and normal where the counter is bounded.
         const auto scale = hs::BitCast(
             d, hs::ShiftLeft<52>(hs::Sub(hs::Set(di, 1022), hs::ConvertTo(di, hs::IfThenElse(bounded, n, one)))));
-        const auto black = hs::And(
-            hs::Ge(e, one), hs::Ge(hs::Mul(hs::Mul(e, hs::Set(d, m_bounds.BlackFactor())), scale), one));
-        const auto potentialBound = hs::Add(hs::Mul(hs::Mul(hs::Add(hs::Abs(e), one), hs::Set(d, m_bounds.WhiteFactor())), scale),
-                                            hs::Set(d, LevelBounds::SmallestSubnormal));
-        const auto white =
-            hs::Lt(hs::Mul(potentialBound, hs::Set(d, m_bounds.AbsIntensity())), hs::Set(d, LevelBounds::WhiteExponent));
+        const auto black =
+            hs::And(hs::Ge(e, one), hs::Ge(hs::Mul(hs::Mul(e, hs::Set(d, m_bounds.BlackFactor())), scale), one));
+        const auto potentialBound =
+            hs::Add(hs::Mul(hs::Mul(hs::Add(hs::Abs(e), one), hs::Set(d, m_bounds.WhiteFactor())), scale),
+                    hs::Set(d, LevelBounds::SmallestSubnormal));
+        const auto white = hs::Lt(hs::Mul(potentialBound, hs::Set(d, m_bounds.AbsIntensity())),
+                                  hs::Set(d, LevelBounds::WhiteExponent));
         decided = hs::Or(guard, hs::And(bounded, hs::Or(black, white)));
         return hs::IfThenElse(guard, hs::Set(d, static_cast<double>(m_bounds.ZeroPotentialLevel())),
                               hs::IfThenZeroElse(black, hs::Set(d, 255.0)));
@@ -177,10 +178,11 @@ public:
             // 2^-54 (see the comment at the top).
             const auto negative = hs::Lt(t, hs::Zero(d));
             const auto aboveHalfUnit = hs::Gt(size, tinyAbove);
-            const auto tiny = hs::And(
-                hs::And(ok, hs::And(hs::Ge(size, smallestPotential), hs::Lt(size, smallestExponent))),
-                hs::Or(hs::Not(negative), hs::Or(aboveHalfUnit, hs::Lt(size, tinyBelow))));
-            const auto tinyLevel = hs::IfThenElse(hs::And(negative, aboveHalfUnit), hs::Set(d, 254.0), hs::Set(d, 255.0));
+            const auto tiny =
+                hs::And(hs::And(ok, hs::And(hs::Ge(size, smallestPotential), hs::Lt(size, smallestExponent))),
+                        hs::Or(hs::Not(negative), hs::Or(aboveHalfUnit, hs::Lt(size, tinyBelow))));
+            const auto tinyLevel =
+                hs::IfThenElse(hs::And(negative, aboveHalfUnit), hs::Set(d, 254.0), hs::Set(d, 255.0));
             ok = hs::And(ok, hs::And(hs::Ge(size, smallestExponent), hs::Le(size, largestExponent)));
             t = hs::IfThenElse(ok, t, hs::Zero(d));
             const auto v = hs::Mul(hs::Exp(d, t), hs::Set(d, 255.0));

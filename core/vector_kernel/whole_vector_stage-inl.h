@@ -195,8 +195,7 @@ private:
 
     // SourceValue for the pixels of the piece. A write may run on past them by
     // up to a vector; the lanes after them are filled later.
-    static void FillSource(double* to, const Source& source, const PlaneMapping& plane,
-                           const PixelCursor::Piece& piece)
+    static void FillSource(double* to, const Source& source, const PlaneMapping& plane, const PixelCursor::Piece& piece)
     {
         switch (source.kind) {
         case SourceKind::Real: {
@@ -279,7 +278,8 @@ private:
             const auto zr = hs::Load(d, m_zr + i);
             const auto zi = hs::Load(d, m_zi + i);
             const auto runs = hs::Lt(hs::Add(hs::Mul(zr, zr), hs::Mul(zi, zi)), radiusSquared);
-            const auto same = hs::And(hs::Eq(zr, hs::Load(d, m_earlierZr + i)), hs::Eq(zi, hs::Load(d, m_earlierZi + i)));
+            const auto same =
+                hs::And(hs::Eq(zr, hs::Load(d, m_earlierZr + i)), hs::Eq(zi, hs::Load(d, m_earlierZi + i)));
             running += hs::CountTrue(d, runs);
             repeating += hs::CountTrue(d, hs::And(runs, same));
         }

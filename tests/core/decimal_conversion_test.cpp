@@ -60,17 +60,19 @@ TEST(DecimalConversion, HalfwayCasesRoundToEvenAcrossHundredsOfDigits)
     EXPECT_EQ(DecimalToDouble("1" + tail), 1.0);
     EXPECT_EQ(DecimalToDouble("1" + tail + std::string(900, '0') + "1"), next);
     // 3 x 2^-53 above 1 is halfway between next and next-next; ties go to even (next-next).
-    EXPECT_EQ(DecimalToDouble("1.00000000000000033306690738754696212708950042724609375"),
-              std::nextafter(next, 2.0));
+    EXPECT_EQ(DecimalToDouble("1.00000000000000033306690738754696212708950042724609375"), std::nextafter(next, 2.0));
 }
 
 TEST(DecimalConversion, RangeEnds)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Row { const char* text; double value; };
+    struct Row {
+        const char* text;
+        double value;
+    };
     const Row rows[] = {
         {"1.7976931348623157e308", std::numeric_limits<double>::max()},
-        {"1.7976931348623159e308", inf},      // rounds past the largest double
+        {"1.7976931348623159e308", inf}, // rounds past the largest double
         {"-1.8e308", -inf},
         {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
         {"4.9e-324", std::numeric_limits<double>::denorm_min()},

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OrbitCase{"PeriodTwoBulb", 0, 0, -1.0, 0.01}, OrbitCase{"PeriodThreeBulb", 0, 0, -0.12, 0.75},
                     OrbitCase{"SlowNearTheCusp", 0, 0, 0.2499, 0}, OrbitCase{"TipOfTheSet", 0, 0, 0, 1},
                     OrbitCase{"Escapes", 0, 0, 0.3, 0.6}, OrbitCase{"EscapesAtOnce", 0, 0, 5, 5},
-                    OrbitCase{"JuliaInside", 0.1, -0.2, -0.8, 0.156}, OrbitCase{"NegativeZeroStart", -0.0, -0.0, -0.0, 0.0},
-                    OrbitCase{"NotANumber", NaN, 0, 0, 0}),
+                    OrbitCase{"JuliaInside", 0.1, -0.2, -0.8, 0.156},
+                    OrbitCase{"NegativeZeroStart", -0.0, -0.0, -0.0, 0.0}, OrbitCase{"NotANumber", NaN, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SampleCase {
@@ -85,14 +85,12 @@ TEST_P(SamplePotentialsTest, TakesEveryStepthPixelAtItsOwnPlanePoint)
               pipeline.PotentialAt(pipeline.plane.RealAt(stepX / 2), pipeline.plane.ImagAt(lastY)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SamplePotentialsTest,
-                         testing::Values(SampleCase{"OnePixel", 1, 1, 1, 1},
-                                         SampleCase{"SmallerThanTheGrid", 10, 7, 10, 7},
-                                         SampleCase{"ExactlyTheGrid", 64, 64, 64, 64},
-                                         SampleCase{"OnePastTheGridHalvesIt", 65, 129, 32, 43},
-                                         SampleCase{"WideAndFlat", 1000, 3, 62, 3},
-                                         SampleCase{"Tall", 2, 100000, 2, 64}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SamplePotentialsTest,
+    testing::Values(SampleCase{"OnePixel", 1, 1, 1, 1}, SampleCase{"SmallerThanTheGrid", 10, 7, 10, 7},
+                    SampleCase{"ExactlyTheGrid", 64, 64, 64, 64}, SampleCase{"OnePastTheGridHalvesIt", 65, 129, 32, 43},
+                    SampleCase{"WideAndFlat", 1000, 3, 62, 3}, SampleCase{"Tall", 2, 100000, 2, 64}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ChoiceCase {
     const char* name;

@@ -45,14 +45,11 @@ TEST(PixelPipeline, SourcesPickTheMandelbrotJuliaOrAMixedSlice)
         return MakePixelPipeline(parameters, 10, 10);
     };
     const double re = 0.3, im = -0.4;
-    EXPECT_EQ(pipelineFor({"0", "0", "r", "i"}).PotentialAt(re, im),
-              ComputePotential(0, 0, re, im, 1000.0, 96));
+    EXPECT_EQ(pipelineFor({"0", "0", "r", "i"}).PotentialAt(re, im), ComputePotential(0, 0, re, im, 1000.0, 96));
     EXPECT_EQ(pipelineFor({"r", "i", "-0.8", "0.156"}).PotentialAt(re, im),
               ComputePotential(re, im, -0.8, 0.156, 1000.0, 96));
-    EXPECT_EQ(pipelineFor({"R", "0", "0", "I"}).PotentialAt(re, im),
-              ComputePotential(re, 0, 0, im, 1000.0, 96));
-    EXPECT_EQ(pipelineFor({"i", "r", "r ", "i"}).PotentialAt(re, im),
-              ComputePotential(im, re, 0, im, 1000.0, 96));
+    EXPECT_EQ(pipelineFor({"R", "0", "0", "I"}).PotentialAt(re, im), ComputePotential(re, 0, 0, im, 1000.0, 96));
+    EXPECT_EQ(pipelineFor({"i", "r", "r ", "i"}).PotentialAt(re, im), ComputePotential(im, re, 0, im, 1000.0, 96));
 }
 
 TEST(PixelPipeline, IterationLimitReachesTheKernelUnchanged)

@@ -23,7 +23,10 @@ struct MandelbrotPoint {
     int level;
 };
 
-void PrintTo(const MandelbrotPoint& point, std::ostream* os) { *os << point.name; }
+void PrintTo(const MandelbrotPoint& point, std::ostream* os)
+{
+    *os << point.name;
+}
 
 class DefaultViewLevels : public ::testing::TestWithParam<MandelbrotPoint> {};
 
@@ -34,24 +37,24 @@ TEST_P(DefaultViewLevels, GreyLevelOfTheConstant)
     EXPECT_EQ(ShadeGray(potential, DefaultIntensity), p.level) << "potential " << potential;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, DefaultViewLevels, ::testing::Values(
-    MandelbrotPoint{"Origin", 0.0, 0.0, DefaultLimit, 255},
-    MandelbrotPoint{"MinusTwo", -2.0, 0.0, DefaultLimit, 255},
-    MandelbrotPoint{"MinusOne", -1.0, 0.0, DefaultLimit, 255},
-    MandelbrotPoint{"InsideBelowUnitCircle", 0.3, 0.5, DefaultLimit, 255},
-    MandelbrotPoint{"SeahorseLateEscape", -0.75, 0.1, DefaultLimit, 254},
-    MandelbrotPoint{"CuspLateEscape", 0.26, 0.0, DefaultLimit, 254},
-    MandelbrotPoint{"RealAxis035", 0.35, 0.0, DefaultLimit, 221},
-    MandelbrotPoint{"RealAxis04", 0.4, 0.0, DefaultLimit, 158},
-    MandelbrotPoint{"RealAxis05", 0.5, 0.0, DefaultLimit, 51},
-    MandelbrotPoint{"Diagonal05", 0.5, 0.5, DefaultLimit, 43},
-    MandelbrotPoint{"ImaginaryAxis11", 0.0, 1.1, DefaultLimit, 24},
-    MandelbrotPoint{"LeftEdge", -2.1, 0.0, DefaultLimit, 0},
-    MandelbrotPoint{"OnePlusI", 1.0, 1.0, DefaultLimit, 0},
-    MandelbrotPoint{"TwoPlusTwoI", 2.0, 2.0, DefaultLimit, 0},
-    MandelbrotPoint{"LimitFourHalfI", 0.0, 0.5, 4, 76},
-    MandelbrotPoint{"LimitFourWrapsLowByte", -0.1, 0.2, 4, 24}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernel, DefaultViewLevels,
+                         ::testing::Values(MandelbrotPoint{"Origin", 0.0, 0.0, DefaultLimit, 255},
+                                           MandelbrotPoint{"MinusTwo", -2.0, 0.0, DefaultLimit, 255},
+                                           MandelbrotPoint{"MinusOne", -1.0, 0.0, DefaultLimit, 255},
+                                           MandelbrotPoint{"InsideBelowUnitCircle", 0.3, 0.5, DefaultLimit, 255},
+                                           MandelbrotPoint{"SeahorseLateEscape", -0.75, 0.1, DefaultLimit, 254},
+                                           MandelbrotPoint{"CuspLateEscape", 0.26, 0.0, DefaultLimit, 254},
+                                           MandelbrotPoint{"RealAxis035", 0.35, 0.0, DefaultLimit, 221},
+                                           MandelbrotPoint{"RealAxis04", 0.4, 0.0, DefaultLimit, 158},
+                                           MandelbrotPoint{"RealAxis05", 0.5, 0.0, DefaultLimit, 51},
+                                           MandelbrotPoint{"Diagonal05", 0.5, 0.5, DefaultLimit, 43},
+                                           MandelbrotPoint{"ImaginaryAxis11", 0.0, 1.1, DefaultLimit, 24},
+                                           MandelbrotPoint{"LeftEdge", -2.1, 0.0, DefaultLimit, 0},
+                                           MandelbrotPoint{"OnePlusI", 1.0, 1.0, DefaultLimit, 0},
+                                           MandelbrotPoint{"TwoPlusTwoI", 2.0, 2.0, DefaultLimit, 0},
+                                           MandelbrotPoint{"LimitFourHalfI", 0.0, 0.5, 4, 76},
+                                           MandelbrotPoint{"LimitFourWrapsLowByte", -0.1, 0.2, 4, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Kernel, ValuesOfTheClassicOrbits)
 {
@@ -79,7 +82,10 @@ struct CounterEdge {
     int level;
 };
 
-void PrintTo(const CounterEdge& edge, std::ostream* os) { *os << "limit " << edge.maxIter; }
+void PrintTo(const CounterEdge& edge, std::ostream* os)
+{
+    *os << "limit " << edge.maxIter;
+}
 
 class CounterEdgeLevels : public ::testing::TestWithParam<CounterEdge> {};
 
@@ -92,16 +98,14 @@ TEST_P(CounterEdgeLevels, HugeIntensityAtTheLastFiniteDivisor)
     EXPECT_EQ(ShadeGray(potential, 1e300), GetParam().level) << "potential " << potential;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, CounterEdgeLevels, ::testing::Values(
-    CounterEdge{1023, 254}, CounterEdge{1024, 254}, CounterEdge{1025, 255}),
-    [](const auto& info) { return "Limit" + std::to_string(info.param.maxIter); });
+INSTANTIATE_TEST_SUITE_P(Kernel, CounterEdgeLevels,
+                         ::testing::Values(CounterEdge{1023, 254}, CounterEdge{1024, 254}, CounterEdge{1025, 255}),
+                         [](const auto& info) { return "Limit" + std::to_string(info.param.maxIter); });
 
 TEST(Kernel, DivisorAtCounter1024IsTheExponentialForm)
 {
-    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1024),
-              std::log10(4.0) * 0.5 / 1.7976931348622732e308);
-    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1023),
-              std::log10(4.0) * 0.5 / std::ldexp(1.0, 1023));
+    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1024), std::log10(4.0) * 0.5 / 1.7976931348622732e308);
+    EXPECT_EQ(ComputePotential(0, 0, -2, 0, DefaultRadius, 1023), std::log10(4.0) * 0.5 / std::ldexp(1.0, 1023));
 }
 
 TEST(Kernel, CounterAndLastIterateFollowTheLoopOrder)

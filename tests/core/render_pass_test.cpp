@@ -16,9 +16,15 @@ class FakeHost : public RenderHost {
 public:
     static constexpr int Untouched = -1;
 
-    FakeHost(int width, int height) : size{width, height}, pixels(static_cast<std::size_t>(width * height), Untouched) {}
+    FakeHost(int width, int height) : size{width, height}, pixels(static_cast<std::size_t>(width * height), Untouched)
+    {
+    }
 
-    bool SaveAndValidate() override { ++saves; return saveSucceeds; }
+    bool SaveAndValidate() override
+    {
+        ++saves;
+        return saveSucceeds;
+    }
     const ParameterSet& Parameters() const override { return parameters; }
     bool FindCanvas() override { return canvasExists; }
     CanvasSize GetCanvasSize() override { return size; }
@@ -39,7 +45,11 @@ public:
         pixels[static_cast<std::size_t>(y * size.width + x)] = static_cast<int>(colour & 0xFFu);
         completedRows = x == size.width - 1 ? y + 1 : completedRows;
     }
-    void ReleaseSurface() override { --surfacesHeld; ++releases; }
+    void ReleaseSurface() override
+    {
+        --surfacesHeld;
+        ++releases;
+    }
     bool InputPending() override
     {
         looksAtRow.push_back(completedRows);
@@ -84,12 +94,16 @@ public:
 TEST(RenderPass, DefaultsDrawTheMandelbrotSet)
 {
     // Each view starts at the point, so pixel (0, 0) maps onto it exactly.
-    struct Row { double cr, ci; std::uint32_t maxIter; int level; };
+    struct Row {
+        double cr, ci;
+        std::uint32_t maxIter;
+        int level;
+    };
     const Row rows[] = {
-        {0.0, 0.0, 96, 255}, {-2.0, 0.0, 96, 255}, {-1.0, 0.0, 96, 255}, {0.3, 0.5, 96, 255},
+        {0.0, 0.0, 96, 255},   {-2.0, 0.0, 96, 255}, {-1.0, 0.0, 96, 255}, {0.3, 0.5, 96, 255},
         {-0.75, 0.1, 96, 254}, {0.26, 0.0, 96, 254}, {0.35, 0.0, 96, 221}, {0.4, 0.0, 96, 158},
-        {0.5, 0.0, 96, 51}, {0.5, 0.5, 96, 43}, {0.0, 1.1, 96, 24}, {-2.1, 0.0, 96, 0},
-        {1.0, 1.0, 96, 0}, {2.0, 2.0, 96, 0}, {0.0, 0.5, 4, 76}, {-0.1, 0.2, 4, 24},
+        {0.5, 0.0, 96, 51},    {0.5, 0.5, 96, 43},   {0.0, 1.1, 96, 24},   {-2.1, 0.0, 96, 0},
+        {1.0, 1.0, 96, 0},     {2.0, 2.0, 96, 0},    {0.0, 0.5, 4, 76},    {-0.1, 0.2, 4, 24},
     };
     for (const Row& row : rows) {
         FakeHost host(3, 2);
@@ -136,7 +150,10 @@ TEST(RenderPass, SecondCalculateStopsAtTheEndOfTheBandAndAThirdStartsAgain)
 {
     FakeHost host(8, 100);
     RenderPass pass(host);
-    host.input.push_back([&] { pass.OnCalculate(); return true; });
+    host.input.push_back([&] {
+        pass.OnCalculate();
+        return true;
+    });
     host.input.push_back([&] { return true; }); // waits until the pass has returned
     pass.OnCalculate();
 
@@ -165,10 +182,13 @@ TEST(RenderPass, NewPassPaintsOverWithoutClearing)
     FakeHost host(4, 64);
     std::fill(host.pixels.begin(), host.pixels.end(), 7);
     RenderPass pass(host);
-    host.input.push_back([&] { pass.OnCalculate(); return true; });
+    host.input.push_back([&] {
+        pass.OnCalculate();
+        return true;
+    });
     pass.OnCalculate();
-    EXPECT_EQ(host.Level(0, 31), 0);  // drawn: far outside the set
-    EXPECT_EQ(host.Level(0, 32), 7);  // the old picture stays below the stop
+    EXPECT_EQ(host.Level(0, 31), 0); // drawn: far outside the set
+    EXPECT_EQ(host.Level(0, 32), 7); // the old picture stays below the stop
 }
 
 TEST(RenderPass, OtherInputIsDrainedAndAFalsePumpStops)
@@ -209,13 +229,25 @@ TEST(RenderPass, EachFailureShowsItsTextAndReleasesWhatItHeld)
         std::string message;
     };
     const Row rows[] = {
-        {"no canvas", false, {10, 10}, true,
+        {"no canvas",
+         false,
+         {10, 10},
+         true,
          "Something has gone horribly wrong; can't find the window!\nPlease restart the program."},
-        {"zero width", true, {0, 10}, true,
+        {"zero width",
+         true,
+         {0, 10},
+         true,
          "Somehow the window width is 0.\nThat's a problem.\nPlease restart the program."},
-        {"zero height", true, {10, 0}, true,
+        {"zero height",
+         true,
+         {10, 0},
+         true,
          "Somehow the window width is 0.\nThat's a problem.\nPlease restart the program."},
-        {"no surface", true, {10, 10}, false,
+        {"no surface",
+         true,
+         {10, 10},
+         false,
          "Failure, failure, failure!\nCan't get a device context!\nPlease restart the program."},
     };
     for (const Row& row : rows) {

@@ -14,7 +14,10 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 TEST(Shading, TruncationToInt64)
 {
     constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
-    struct Row { double v; std::int64_t expected; };
+    struct Row {
+        double v;
+        std::int64_t expected;
+    };
     const Row rows[] = {
         {300.7, 300},
         {-300.7, -300},
@@ -36,14 +39,20 @@ TEST(Shading, TruncationToInt64)
 
 TEST(Shading, GreyLevels)
 {
-    struct Row { const char* name; double potential; double intensity; int level; };
+    struct Row {
+        const char* name;
+        double potential;
+        double intensity;
+        int level;
+    };
     const Row rows[] = {
         {"zero potential is white", 0.0, 200.0, 255},
         {"far outside is black", 1.0, 200.0, 0},
         {"truncates, never rounds", std::log(255.0 / 254.5) / 200.0, 200.0, 254},
         {"tiny negative rounds to exactly 255", -1e-30, 200.0, 255},
         {"above 255 keeps the low byte", -std::log(300.7 / 255.0), 1.0, 44},
-        {"negative intensity wraps too", 0.01, -20.0, static_cast<int>(static_cast<std::int64_t>(std::exp(0.2) * 255.0) & 0xFF)},
+        {"negative intensity wraps too", 0.01, -20.0,
+         static_cast<int>(static_cast<std::int64_t>(std::exp(0.2) * 255.0) & 0xFF)},
         {"zero intensity is white", 123.0, 0.0, 255},
         {"infinite potential is black", Inf, 200.0, 0},
         {"infinite potential times zero intensity is black", Inf, 0.0, 0},

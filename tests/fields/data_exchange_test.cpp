@@ -58,13 +58,16 @@ private:
 // shows which members a save reached.
 FieldTexts PictureTexts()
 {
-    return {{FieldId::Top, "1.5"},  {FieldId::Left, "-2"},      {FieldId::Right, "1"},     {FieldId::Bottom, "-1.5"},
-            {FieldId::Zr, "r"},     {FieldId::Zi, "i"},         {FieldId::Cr, "-0.8"},     {FieldId::Ci, "0.156"},
-            {FieldId::Radius, "4"}, {FieldId::MaxIter, "256"},  {FieldId::Intensity, "50"}};
+    return {{FieldId::Top, "1.5"},  {FieldId::Left, "-2"},     {FieldId::Right, "1"},     {FieldId::Bottom, "-1.5"},
+            {FieldId::Zr, "r"},     {FieldId::Zi, "i"},        {FieldId::Cr, "-0.8"},     {FieldId::Ci, "0.156"},
+            {FieldId::Radius, "4"}, {FieldId::MaxIter, "256"}, {FieldId::Intensity, "50"}};
 }
 const std::array<std::string, SourceCount> PictureSources{"r", "i", "-0.8", "0.156"};
 
-std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t Bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
 
 // Doubles are compared bit for bit, so -0 differs from +0.
 void ExpectSameParameters(const ParameterSet& actual, const ParameterSet& expected)
@@ -81,12 +84,15 @@ void ExpectSameParameters(const ParameterSet& actual, const ParameterSet& expect
 
 struct FormCase {
     const char* name;
-    std::vector<std::pair<FieldId, std::string>> edits; // changes to the picture's texts
+    std::vector<std::pair<FieldId, std::string>> edits;     // changes to the picture's texts
     std::optional<std::pair<FieldId, std::string>> failure; // the field and its message
-    ParameterSet expected; // the save starts from the defaults
+    ParameterSet expected;                                  // the save starts from the defaults
 };
 
-void PrintTo(const FormCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FormCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class FormSave : public testing::TestWithParam<FormCase> {};
 
@@ -115,81 +121,133 @@ TEST_P(FormSave, StopsAtTheFirstFailingStep)
     EXPECT_EQ(fields.Texts(), texts);
 }
 
-std::string Blanks(std::size_t count) { return std::string(count, ' '); }
+std::string Blanks(std::size_t count)
+{
+    return std::string(count, ' ');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormSave,
     testing::Values(
-        FormCase{"AllValid", {}, std::nullopt,
-                 {1.5, -2, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"TopMinusZero", {{FieldId::Top, "-0"}}, std::nullopt,
-                 {-0.0, -2, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"TopPointOnlySavesNothing", {{FieldId::Top, "."}}, std::pair{FieldId::Top, NotANumber},
-                 {}},
+        FormCase{"AllValid", {}, std::nullopt, {1.5, -2, 1, -1.5, PictureSources, 4, 256, 50}},
+        FormCase{"TopMinusZero", {{FieldId::Top, "-0"}}, std::nullopt, {-0.0, -2, 1, -1.5, PictureSources, 4, 256, 50}},
+        FormCase{"TopPointOnlySavesNothing", {{FieldId::Top, "."}}, std::pair{FieldId::Top, NotANumber}, {}},
         FormCase{"TopEmpty", {{FieldId::Top, ""}}, std::pair{FieldId::Top, NotANumber}, {}},
-        FormCase{"Left399BlanksThenDigit", {{FieldId::Left, Blanks(399) + "5"}},
-                 std::pair{FieldId::Left, NotANumber}, {.m_top = 1.5}},
-        FormCase{"Left398BlanksThenDigit", {{FieldId::Left, Blanks(398) + "5"}}, std::nullopt,
+        FormCase{"Left399BlanksThenDigit",
+                 {{FieldId::Left, Blanks(399) + "5"}},
+                 std::pair{FieldId::Left, NotANumber},
+                 {.m_top = 1.5}},
+        FormCase{"Left398BlanksThenDigit",
+                 {{FieldId::Left, Blanks(398) + "5"}},
+                 std::nullopt,
                  {1.5, 5, 1, -1.5, PictureSources, 4, 256, 50}},
-        FormCase{"BottomBeforeRadiusDespiteTabOrder", {{FieldId::Bottom, "x"}, {FieldId::Radius, "1"}},
-                 std::pair{FieldId::Bottom, NotANumber}, {.m_top = 1.5, .m_left = -2, .m_right = 1}},
+        FormCase{"BottomBeforeRadiusDespiteTabOrder",
+                 {{FieldId::Bottom, "x"}, {FieldId::Radius, "1"}},
+                 std::pair{FieldId::Bottom, NotANumber},
+                 {.m_top = 1.5, .m_left = -2, .m_right = 1}},
         FormCase{"SourcesSavedAsTyped",
                  {{FieldId::Zr, ""}, {FieldId::Zi, "  r"}, {FieldId::Cr, "R "}, {FieldId::Ci, "not a number, 1e999"}},
                  std::nullopt,
                  {1.5, -2, 1, -1.5, {"", "  r", "R ", "not a number, 1e999"}, 4, 256, 50}},
-        FormCase{"RadiusEmptyAfterEarlierFieldsSaved", {{FieldId::Radius, ""}},
+        FormCase{"RadiusEmptyAfterEarlierFieldsSaved",
+                 {{FieldId::Radius, ""}},
                  std::pair{FieldId::Radius, NotANumber},
                  {.m_top = 1.5, .m_left = -2, .m_right = 1, .m_bottom = -1.5, .m_source = PictureSources}},
-        FormCase{"RadiusBelowRangeStaysInMember", {{FieldId::Radius, "1"}},
-                 std::pair{FieldId::Radius, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1}},
-        FormCase{"RadiusLowerBound", {{FieldId::Radius, "2"}}, std::nullopt,
-                 {1.5, -2, 1, -1.5, PictureSources, 2, 256, 50}},
-        FormCase{"RadiusUpperBound", {{FieldId::Radius, "1000000000"}}, std::nullopt,
+        FormCase{"RadiusBelowRangeStaysInMember",
+                 {{FieldId::Radius, "1"}},
+                 std::pair{FieldId::Radius, RadiusRange},
+                 {1.5, -2, 1, -1.5, PictureSources, 1}},
+        FormCase{
+            "RadiusLowerBound", {{FieldId::Radius, "2"}}, std::nullopt, {1.5, -2, 1, -1.5, PictureSources, 2, 256, 50}},
+        FormCase{"RadiusUpperBound",
+                 {{FieldId::Radius, "1000000000"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 1e9, 256, 50}},
-        FormCase{"RadiusUpperBoundAsExponent", {{FieldId::Radius, "1e9"}}, std::nullopt,
+        FormCase{"RadiusUpperBoundAsExponent",
+                 {{FieldId::Radius, "1e9"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 1e9, 256, 50}},
-        FormCase{"RadiusJustAboveRange", {{FieldId::Radius, "1000000000.5"}},
-                 std::pair{FieldId::Radius, RadiusRange}, {1.5, -2, 1, -1.5, PictureSources, 1000000000.5}},
-        FormCase{"RadiusInfinite", {{FieldId::Radius, "1e999"}}, std::pair{FieldId::Radius, RadiusRange},
+        FormCase{"RadiusJustAboveRange",
+                 {{FieldId::Radius, "1000000000.5"}},
+                 std::pair{FieldId::Radius, RadiusRange},
+                 {1.5, -2, 1, -1.5, PictureSources, 1000000000.5}},
+        FormCase{"RadiusInfinite",
+                 {{FieldId::Radius, "1e999"}},
+                 std::pair{FieldId::Radius, RadiusRange},
                  {1.5, -2, 1, -1.5, PictureSources, Infinity}},
-        FormCase{"RadiusBeforeMaxIter", {{FieldId::Radius, "abc"}, {FieldId::MaxIter, "3"}},
+        FormCase{"RadiusBeforeMaxIter",
+                 {{FieldId::Radius, "abc"}, {FieldId::MaxIter, "3"}},
                  std::pair{FieldId::Radius, NotANumber},
                  {.m_top = 1.5, .m_left = -2, .m_right = 1, .m_bottom = -1.5, .m_source = PictureSources}},
-        FormCase{"MaxIterBelowRange", {{FieldId::MaxIter, "3"}}, std::pair{FieldId::MaxIter, MaxIterRange},
+        FormCase{"MaxIterBelowRange",
+                 {{FieldId::MaxIter, "3"}},
+                 std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 3}},
-        FormCase{"MaxIterAboveRange", {{FieldId::MaxIter, "32768"}}, std::pair{FieldId::MaxIter, MaxIterRange},
+        FormCase{"MaxIterAboveRange",
+                 {{FieldId::MaxIter, "32768"}},
+                 std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 32768}},
-        FormCase{"MaxIterLowerBound", {{FieldId::MaxIter, "4"}}, std::nullopt,
-                 {1.5, -2, 1, -1.5, PictureSources, 4, 4, 50}},
-        FormCase{"MaxIterUpperBound", {{FieldId::MaxIter, "32767"}}, std::nullopt,
+        FormCase{
+            "MaxIterLowerBound", {{FieldId::MaxIter, "4"}}, std::nullopt, {1.5, -2, 1, -1.5, PictureSources, 4, 4, 50}},
+        FormCase{"MaxIterUpperBound",
+                 {{FieldId::MaxIter, "32767"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 32767, 50}},
-        FormCase{"MaxIterEmpty", {{FieldId::MaxIter, ""}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
+        FormCase{"MaxIterEmpty",
+                 {{FieldId::MaxIter, ""}},
+                 std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterBlanks", {{FieldId::MaxIter, "   "}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
+        FormCase{"MaxIterBlanks",
+                 {{FieldId::MaxIter, "   "}},
+                 std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterLetters", {{FieldId::MaxIter, "many"}}, std::pair{FieldId::MaxIter, NotAPositiveInteger},
+        FormCase{"MaxIterLetters",
+                 {{FieldId::MaxIter, "many"}},
+                 std::pair{FieldId::MaxIter, NotAPositiveInteger},
                  {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"MaxIterNegativeIsARangeError", {{FieldId::MaxIter, "-5"}},
-                 std::pair{FieldId::MaxIter, MaxIterRange}, {1.5, -2, 1, -1.5, PictureSources, 4, 4294967291u}},
-        FormCase{"MaxIterWrapsIntoRange", {{FieldId::MaxIter, "4294967300"}}, std::nullopt,
+        FormCase{"MaxIterNegativeIsARangeError",
+                 {{FieldId::MaxIter, "-5"}},
+                 std::pair{FieldId::MaxIter, MaxIterRange},
+                 {1.5, -2, 1, -1.5, PictureSources, 4, 4294967291u}},
+        FormCase{"MaxIterWrapsIntoRange",
+                 {{FieldId::MaxIter, "4294967300"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 4, 50}},
-        FormCase{"MaxIterFraction", {{FieldId::MaxIter, "12.9"}}, std::nullopt,
+        FormCase{"MaxIterFraction",
+                 {{FieldId::MaxIter, "12.9"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 12, 50}},
-        FormCase{"MaxIterHexIsZero", {{FieldId::MaxIter, "0x20"}}, std::pair{FieldId::MaxIter, MaxIterRange},
+        FormCase{"MaxIterHexIsZero",
+                 {{FieldId::MaxIter, "0x20"}},
+                 std::pair{FieldId::MaxIter, MaxIterRange},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 0}},
-        FormCase{"MaxIterSignAndWords", {{FieldId::MaxIter, " +50 words"}}, std::nullopt,
+        FormCase{"MaxIterSignAndWords",
+                 {{FieldId::MaxIter, " +50 words"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 50, 50}},
-        FormCase{"MaxIterDigitsWithin63", {{FieldId::MaxIter, Blanks(61) + "50"}}, std::nullopt,
+        FormCase{"MaxIterDigitsWithin63",
+                 {{FieldId::MaxIter, Blanks(61) + "50"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 50, 50}},
-        FormCase{"MaxIterCutAfter63", {{FieldId::MaxIter, Blanks(62) + "50"}}, std::nullopt,
+        FormCase{"MaxIterCutAfter63",
+                 {{FieldId::MaxIter, Blanks(62) + "50"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 5, 50}},
-        FormCase{"MaxIterDigitsBeyond63", {{FieldId::MaxIter, Blanks(63) + "50"}},
-                 std::pair{FieldId::MaxIter, NotAPositiveInteger}, {1.5, -2, 1, -1.5, PictureSources, 4}},
-        FormCase{"IntensityInfinite", {{FieldId::Intensity, "1e999"}}, std::nullopt,
+        FormCase{"MaxIterDigitsBeyond63",
+                 {{FieldId::MaxIter, Blanks(63) + "50"}},
+                 std::pair{FieldId::MaxIter, NotAPositiveInteger},
+                 {1.5, -2, 1, -1.5, PictureSources, 4}},
+        FormCase{"IntensityInfinite",
+                 {{FieldId::Intensity, "1e999"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256, Infinity}},
-        FormCase{"IntensityNegativeHasNoRange", {{FieldId::Intensity, "-3"}}, std::nullopt,
+        FormCase{"IntensityNegativeHasNoRange",
+                 {{FieldId::Intensity, "-3"}},
+                 std::nullopt,
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256, -3}},
-        FormCase{"IntensityLastToFail", {{FieldId::Intensity, "abc"}}, std::pair{FieldId::Intensity, NotANumber},
+        FormCase{"IntensityLastToFail",
+                 {{FieldId::Intensity, "abc"}},
+                 std::pair{FieldId::Intensity, NotANumber},
                  {1.5, -2, 1, -1.5, PictureSources, 4, 256}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
@@ -233,10 +291,10 @@ TEST(FormLoad, WritesTheDefaultTexts)
     ExchangeParameters(exchange, parameters);
 
     EXPECT_FALSE(exchange.Failed());
-    const FieldTexts expected{
-        {FieldId::Top, "2.1"},     {FieldId::Left, "-2.1"},   {FieldId::Right, "2.1"},      {FieldId::Bottom, "-2.1"},
-        {FieldId::Zr, "0"},        {FieldId::Zi, "0"},        {FieldId::Cr, "r"},           {FieldId::Ci, "i"},
-        {FieldId::Radius, "1000"}, {FieldId::MaxIter, "96"},  {FieldId::Intensity, "200"}};
+    const FieldTexts expected{{FieldId::Top, "2.1"},     {FieldId::Left, "-2.1"},    {FieldId::Right, "2.1"},
+                              {FieldId::Bottom, "-2.1"}, {FieldId::Zr, "0"},         {FieldId::Zi, "0"},
+                              {FieldId::Cr, "r"},        {FieldId::Ci, "i"},         {FieldId::Radius, "1000"},
+                              {FieldId::MaxIter, "96"},  {FieldId::Intensity, "200"}};
     EXPECT_EQ(fields.Texts(), expected);
     EXPECT_TRUE(fields.Read().empty());
 }
@@ -308,8 +366,7 @@ TEST(FieldTable, EachKindIsTheStepThatTakesTheField)
         case FieldKind::Unsigned:
             ASSERT_TRUE(save.Failed());
             EXPECT_EQ(save.Failure()->field, field.id);
-            EXPECT_EQ(save.Failure()->message,
-                      field.kind == FieldKind::Real ? NotANumber : NotAPositiveInteger);
+            EXPECT_EQ(save.Failure()->message, field.kind == FieldKind::Real ? NotANumber : NotAPositiveInteger);
             break;
         }
     }

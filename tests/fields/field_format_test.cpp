@@ -16,7 +16,10 @@ struct RealFormatCase {
     const char* expected;
 };
 
-void PrintTo(const RealFormatCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RealFormatCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RealFormat : public testing::TestWithParam<RealFormatCase> {};
 
@@ -27,30 +30,26 @@ TEST_P(RealFormat, WritesFifteenSignificantDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RealFormat,
-    testing::Values(
-        RealFormatCase{"Top", 2.1, "2.1"},
-        RealFormatCase{"Left", -2.1, "-2.1"},
-        RealFormatCase{"Radius", 1000.0, "1000"},
-        RealFormatCase{"Intensity", 200.0, "200"},
-        RealFormatCase{"Zero", 0.0, "0"},
-        RealFormatCase{"NegativeZero", -0.0, "-0"},
-        RealFormatCase{"RoundsToFifteenDigits", 0.1 + 0.2, "0.3"},
-        RealFormatCase{"Third", 1.0 / 3.0, "0.333333333333333"},
-        RealFormatCase{"LargestPlainNumber", 999999999999999.0, "999999999999999"},
-        RealFormatCase{"ExponentFromFifteenDigits", 1e15, "1e+15"},
-        RealFormatCase{"RoundingReachesExponentForm", 9999999999999995.0, "1e+16"},
-        RealFormatCase{"ManyDigits", 123456789012345678.0, "1.23456789012346e+17"},
-        RealFormatCase{"SmallestPlainNumber", 0.0001, "0.0001"},
-        RealFormatCase{"ExponentBelowMinusFour", 0.00001, "1e-05"},
-        RealFormatCase{"NegativeExponent", -1.5e-7, "-1.5e-07"},
-        RealFormatCase{"ThreeDigitExponent", 1e100, "1e+100"},
-        RealFormatCase{"Subnormal", std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
-        RealFormatCase{"LargestDouble", std::numeric_limits<double>::max(), "1.79769313486232e+308"},
-        RealFormatCase{"RadiusBound", 1000000000.0, "1000000000"},
-        RealFormatCase{"Infinity", std::numeric_limits<double>::infinity(), "inf"},
-        RealFormatCase{"NegativeInfinity", -std::numeric_limits<double>::infinity(), "-inf"},
-        RealFormatCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), "nan"},
-        RealFormatCase{"NegativeNotANumber", -std::numeric_limits<double>::quiet_NaN(), "-nan"}),
+    testing::Values(RealFormatCase{"Top", 2.1, "2.1"}, RealFormatCase{"Left", -2.1, "-2.1"},
+                    RealFormatCase{"Radius", 1000.0, "1000"}, RealFormatCase{"Intensity", 200.0, "200"},
+                    RealFormatCase{"Zero", 0.0, "0"}, RealFormatCase{"NegativeZero", -0.0, "-0"},
+                    RealFormatCase{"RoundsToFifteenDigits", 0.1 + 0.2, "0.3"},
+                    RealFormatCase{"Third", 1.0 / 3.0, "0.333333333333333"},
+                    RealFormatCase{"LargestPlainNumber", 999999999999999.0, "999999999999999"},
+                    RealFormatCase{"ExponentFromFifteenDigits", 1e15, "1e+15"},
+                    RealFormatCase{"RoundingReachesExponentForm", 9999999999999995.0, "1e+16"},
+                    RealFormatCase{"ManyDigits", 123456789012345678.0, "1.23456789012346e+17"},
+                    RealFormatCase{"SmallestPlainNumber", 0.0001, "0.0001"},
+                    RealFormatCase{"ExponentBelowMinusFour", 0.00001, "1e-05"},
+                    RealFormatCase{"NegativeExponent", -1.5e-7, "-1.5e-07"},
+                    RealFormatCase{"ThreeDigitExponent", 1e100, "1e+100"},
+                    RealFormatCase{"Subnormal", std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
+                    RealFormatCase{"LargestDouble", std::numeric_limits<double>::max(), "1.79769313486232e+308"},
+                    RealFormatCase{"RadiusBound", 1000000000.0, "1000000000"},
+                    RealFormatCase{"Infinity", std::numeric_limits<double>::infinity(), "inf"},
+                    RealFormatCase{"NegativeInfinity", -std::numeric_limits<double>::infinity(), "-inf"},
+                    RealFormatCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), "nan"},
+                    RealFormatCase{"NegativeNotANumber", -std::numeric_limits<double>::quiet_NaN(), "-nan"}),
     [](const testing::TestParamInfo<RealFormatCase>& info) { return std::string(info.param.name); });
 
 TEST(UnsignedFormat, WritesPlainDigits)

@@ -20,7 +20,10 @@ struct RealScanCase {
     std::optional<double> expected; // nullopt: the scan must fail
 };
 
-void PrintTo(const RealScanCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RealScanCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RealScan : public testing::TestWithParam<RealScanCase> {};
 
@@ -39,55 +42,39 @@ TEST_P(RealScan, TakesTheLeadingNumber)
 INSTANTIATE_TEST_SUITE_P(
     Texts, RealScan,
     testing::Values(
-        RealScanCase{"Default", "2.1", 2.1},
-        RealScanCase{"NegativeDefault", "-2.1", -2.1},
-        RealScanCase{"MinusZeroIsNegativeZero", "-0", -0.0},
-        RealScanCase{"PlusZeroIsPositiveZero", "+0", 0.0},
-        RealScanCase{"MinusZeroPointZero", "-0.000", -0.0},
-        RealScanCase{"TrailingLettersIgnored", "1.5abc", 1.5},
-        RealScanCase{"CommaEndsTheNumber", "1,5", 1.0},
-        RealScanCase{"NoIntegerDigits", ".5", 0.5},
-        RealScanCase{"NoFractionDigits", "5.", 5.0},
-        RealScanCase{"PlusSkipped", "+2", 2.0},
-        RealScanCase{"ExponentWithoutDigits", "1e", 1.0},
-        RealScanCase{"ExponentSignWithoutDigits", "1e+", 1.0},
-        RealScanCase{"UpperExponentMinusWithoutDigits", "1E-", 1.0},
-        RealScanCase{"ExponentThenLetter", "2e-3x", 0.002},
-        RealScanCase{"UpperExponent", "3E2", 300.0},
-        RealScanCase{"LowerDIsNoExponent", "1d5", 1.0},
-        RealScanCase{"UpperDIsNoExponent", "1D5", 1.0},
-        RealScanCase{"SecondPointEnds", "1.2.3", 1.2},
-        RealScanCase{"SecondExponentEnds", "1e5e6", 1e5},
-        RealScanCase{"InnerBlankEnds", "1 000", 1.0},
-        RealScanCase{"HexStopsAtX", "0x1A", 0.0},
-        RealScanCase{"LeadingZeros", "00012.50", 12.5},
-        RealScanCase{"AllSixBlanksSkipped", " \t\n\v\f\r7", 7.0},
-        RealScanCase{"TrailingBlanks", "7  ", 7.0},
-        RealScanCase{"OverflowIsInfinity", "1e999", Infinity},
-        RealScanCase{"NegativeOverflow", "-1e999", -Infinity},
+        RealScanCase{"Default", "2.1", 2.1}, RealScanCase{"NegativeDefault", "-2.1", -2.1},
+        RealScanCase{"MinusZeroIsNegativeZero", "-0", -0.0}, RealScanCase{"PlusZeroIsPositiveZero", "+0", 0.0},
+        RealScanCase{"MinusZeroPointZero", "-0.000", -0.0}, RealScanCase{"TrailingLettersIgnored", "1.5abc", 1.5},
+        RealScanCase{"CommaEndsTheNumber", "1,5", 1.0}, RealScanCase{"NoIntegerDigits", ".5", 0.5},
+        RealScanCase{"NoFractionDigits", "5.", 5.0}, RealScanCase{"PlusSkipped", "+2", 2.0},
+        RealScanCase{"ExponentWithoutDigits", "1e", 1.0}, RealScanCase{"ExponentSignWithoutDigits", "1e+", 1.0},
+        RealScanCase{"UpperExponentMinusWithoutDigits", "1E-", 1.0}, RealScanCase{"ExponentThenLetter", "2e-3x", 0.002},
+        RealScanCase{"UpperExponent", "3E2", 300.0}, RealScanCase{"LowerDIsNoExponent", "1d5", 1.0},
+        RealScanCase{"UpperDIsNoExponent", "1D5", 1.0}, RealScanCase{"SecondPointEnds", "1.2.3", 1.2},
+        RealScanCase{"SecondExponentEnds", "1e5e6", 1e5}, RealScanCase{"InnerBlankEnds", "1 000", 1.0},
+        RealScanCase{"HexStopsAtX", "0x1A", 0.0}, RealScanCase{"LeadingZeros", "00012.50", 12.5},
+        RealScanCase{"AllSixBlanksSkipped", " \t\n\v\f\r7", 7.0}, RealScanCase{"TrailingBlanks", "7  ", 7.0},
+        RealScanCase{"OverflowIsInfinity", "1e999", Infinity}, RealScanCase{"NegativeOverflow", "-1e999", -Infinity},
         RealScanCase{"UnderflowIsZero", "1e-999", 0.0},
         RealScanCase{"NegativeUnderflowIsNegativeZero", "-1e-999", -0.0},
         RealScanCase{"Subnormal", "4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
         RealScanCase{"LargestDouble", "1.7976931348623157e308", std::numeric_limits<double>::max()},
-        RealScanCase{"NearestDouble", "0.1", 0.1},
-        RealScanCase{"Empty", "", std::nullopt},
-        RealScanCase{"BlanksOnly", " \t ", std::nullopt},
-        RealScanCase{"PointOnly", ".", std::nullopt},
-        RealScanCase{"MinusOnly", "-", std::nullopt},
-        RealScanCase{"PlusOnly", "+", std::nullopt},
-        RealScanCase{"BlankAfterSign", "- 2", std::nullopt},
-        RealScanCase{"TwoSigns", "+-1", std::nullopt},
+        RealScanCase{"NearestDouble", "0.1", 0.1}, RealScanCase{"Empty", "", std::nullopt},
+        RealScanCase{"BlanksOnly", " \t ", std::nullopt}, RealScanCase{"PointOnly", ".", std::nullopt},
+        RealScanCase{"MinusOnly", "-", std::nullopt}, RealScanCase{"PlusOnly", "+", std::nullopt},
+        RealScanCase{"BlankAfterSign", "- 2", std::nullopt}, RealScanCase{"TwoSigns", "+-1", std::nullopt},
         RealScanCase{"ExponentWithoutMantissa", "e5", std::nullopt},
-        RealScanCase{"PointThenExponent", ".e5", std::nullopt},
-        RealScanCase{"Infinity", "inf", std::nullopt},
-        RealScanCase{"NotANumber", "nan", std::nullopt},
-        RealScanCase{"Letters", "abc", std::nullopt},
+        RealScanCase{"PointThenExponent", ".e5", std::nullopt}, RealScanCase{"Infinity", "inf", std::nullopt},
+        RealScanCase{"NotANumber", "nan", std::nullopt}, RealScanCase{"Letters", "abc", std::nullopt},
         RealScanCase{"NoBreakSpaceIsNoBlank", "\u00A05", std::nullopt},
         RealScanCase{"UnicodeMinusIsNoSign", "\u22125", std::nullopt},
         RealScanCase{"ArabicDigitIsNoDigit", "\u0663", std::nullopt}),
     [](const testing::TestParamInfo<RealScanCase>& info) { return std::string(info.param.name); });
 
-std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+std::string Repeat(char c, std::size_t count)
+{
+    return std::string(count, c);
+}
 
 TEST(RealScanLength, ReadsOnlyTheFirst399Characters)
 {

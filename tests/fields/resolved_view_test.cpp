@@ -88,16 +88,29 @@ TEST(ResolveView, AnAutoLimitDrawsThePictureOfTheLargestLimit)
     } cases[] = {
         {"the defaults", {}},
         {"the boundary zoom, a given intensity",
-         {{FieldId::Left, "-0.744143887037151"}, {FieldId::Right, "-0.743143887037151"},
-          {FieldId::Bottom, "0.13132590420533"}, {FieldId::Top, "0.13232590420533"}, {FieldId::Intensity, "1e15"}}},
+         {{FieldId::Left, "-0.744143887037151"},
+          {FieldId::Right, "-0.743143887037151"},
+          {FieldId::Bottom, "0.13132590420533"},
+          {FieldId::Top, "0.13232590420533"},
+          {FieldId::Intensity, "1e15"}}},
         {"the tip of c = i at width 1e-7, auto intensity",
-         {{FieldId::Left, "-5e-8"}, {FieldId::Right, "5e-8"}, {FieldId::Bottom, "0.99999995"},
-          {FieldId::Top, "1.00000005"}, {FieldId::Intensity, "auto"}}},
+         {{FieldId::Left, "-5e-8"},
+          {FieldId::Right, "5e-8"},
+          {FieldId::Bottom, "0.99999995"},
+          {FieldId::Top, "1.00000005"},
+          {FieldId::Intensity, "auto"}}},
         {"a Julia set, a small radius",
-         {{FieldId::Zr, "r"}, {FieldId::Zi, "i"}, {FieldId::Cr, "-0.8"}, {FieldId::Ci, "0.156"},
-          {FieldId::Radius, "2"}, {FieldId::Intensity, "auto"}}},
+         {{FieldId::Zr, "r"},
+          {FieldId::Zi, "i"},
+          {FieldId::Cr, "-0.8"},
+          {FieldId::Ci, "0.156"},
+          {FieldId::Radius, "2"},
+          {FieldId::Intensity, "auto"}}},
         {"inside the cardioid: nothing escapes",
-         {{FieldId::Left, "-0.1"}, {FieldId::Right, "0.1"}, {FieldId::Bottom, "-0.1"}, {FieldId::Top, "0.1"},
+         {{FieldId::Left, "-0.1"},
+          {FieldId::Right, "0.1"},
+          {FieldId::Bottom, "-0.1"},
+          {FieldId::Top, "0.1"},
           {FieldId::Intensity, "auto"}}},
     };
     constexpr int Side = 48;
@@ -165,9 +178,8 @@ TEST(ResolveView, ShortestTextsStandForEverySpellingOfAView)
 
     // An infinite edge's shortest text, "inf", is no number to the scan:
     // the texts stay as given.
-    const ViewResolution infinite =
-        ResolveView({{FieldId::Top, "1e999"}, {FieldId::Radius, "1e3"}}, PictureWindow::Whole(8, 8),
-                    RecordedTexts::Shortest, cache);
+    const ViewResolution infinite = ResolveView({{FieldId::Top, "1e999"}, {FieldId::Radius, "1e3"}},
+                                                PictureWindow::Whole(8, 8), RecordedTexts::Shortest, cache);
     ASSERT_TRUE(infinite.view);
     EXPECT_EQ(infinite.view->texts.at(FieldId::Top), "1e999");
     EXPECT_EQ(infinite.view->texts.at(FieldId::Radius), "1e3");
@@ -216,8 +228,8 @@ TEST(AutoIntensityCache, KeepsDistinctViewsAndWindowsApart)
     // -0 and +0 are different doubles, so different views.
     ResolveView(AutoView("0"), window, RecordedTexts::AsGiven, counting.cache);
     ResolveView(AutoView("-0"), window, RecordedTexts::AsGiven, counting.cache);
-    EXPECT_EQ(IntensityText(ResolveView(AutoView("1"), PictureWindow::Whole(512, 512), RecordedTexts::AsGiven,
-                                        counting.cache)),
+    EXPECT_EQ(IntensityText(
+                  ResolveView(AutoView("1"), PictureWindow::Whole(512, 512), RecordedTexts::AsGiven, counting.cache)),
               "513");
     // A source of the same kind is the same view, however written.
     FieldTexts source = AutoView("1");

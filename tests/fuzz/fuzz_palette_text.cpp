@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string lines;
     for (const PaletteColour& colour : read.palette)
-        lines += std::to_string(colour.red) + " " + std::to_string(colour.green) + " " +
-                 std::to_string(colour.blue) + "\n";
+        lines +=
+            std::to_string(colour.red) + " " + std::to_string(colour.green) + " " + std::to_string(colour.blue) + "\n";
     const PaletteTextRead again = ParsePaletteText(lines);
     Check(!again.error, "its own lines are a colour map");
     Check(again.palette == read.palette, "its own lines read the same colours");

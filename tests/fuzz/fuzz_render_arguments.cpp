@@ -37,7 +37,7 @@ struct Reading {
     bool verbose = false;
     std::optional<std::string> palette;
     bool sizeGiven = false;
-    std::pair<long long, long long> pictureSize; // --size as given
+    std::pair<long long, long long> pictureSize;  // --size as given
     std::optional<std::array<long long, 4>> crop; // width, height, x, y
     std::optional<std::string> from;
     std::optional<long long> frames;
@@ -185,8 +185,8 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         }
 
         const Field* field = FieldForOption(name);
-        const Field* endField =
-            name.substr(0, 5) == "--to-" ? FieldForOption("--" + std::string(name.substr(5))) : nullptr;
+        const Field* endField = name.substr(0, 5) == "--to-" ? FieldForOption("--" + std::string(name.substr(5)))
+                                                             : nullptr;
         const bool size = name == "--size";
         const bool endSize = name == "--to-size";
         const bool output = name == "--output" || name == "-o";
@@ -195,8 +195,7 @@ Reading ReadArguments(const std::vector<std::string_view>& arguments)
         const bool frameRange = name == "--frame-range";
         const bool palette = name == "--palette";
         const bool crop = name == "--crop";
-        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange && !palette &&
-            !crop)
+        if (!field && !endField && !size && !endSize && !output && !from && !frames && !frameRange && !palette && !crop)
             return Reading{};
         if ((endField || endSize) && firstEnd.empty())
             firstEnd = name;
@@ -323,9 +322,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   options.pictureSize.height == expected.pictureSize.second),
           "the size of the picture, as given");
     Check(options.crop.has_value() == expected.crop.has_value() &&
-              (!expected.crop || (options.crop->width == (*expected.crop)[0] &&
-                                  options.crop->height == (*expected.crop)[1] && options.crop->x == (*expected.crop)[2] &&
-                                  options.crop->y == (*expected.crop)[3])),
+              (!expected.crop ||
+               (options.crop->width == (*expected.crop)[0] && options.crop->height == (*expected.crop)[1] &&
+                options.crop->x == (*expected.crop)[2] && options.crop->y == (*expected.crop)[3])),
           "the crop");
     Check(options.fromFile == expected.from, "the picture to start from");
     Check(options.frames == expected.frames, "the number of frames");

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     potential::fields::DataExchange exchange(fields, true);
     potential::fields::ExchangeParameters(exchange, parameters);
 
-    Check(exchange.Failed() == (expected.failingField != nullptr), "fails exactly when a step of the exchange list fails");
+    Check(exchange.Failed() == (expected.failingField != nullptr),
+          "fails exactly when a step of the exchange list fails");
     Check(fields.Reads() == expected.reads, "reads the fields in the exchange order, none after the failing one");
     CheckSameParameters(parameters, expected.parameters);
     if (expected.failingField) {

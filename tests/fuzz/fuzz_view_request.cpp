@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t nul = std::min(input.find('\0', start), input.size());
         const std::size_t valueEnd = nul == input.size() ? nul : std::min(input.find('\0', nul + 1), input.size());
         arguments.emplace_back(std::string(input.substr(start, nul - start)),
-                               nul == input.size() ? std::string() : std::string(input.substr(nul + 1, valueEnd - nul - 1)));
+                               nul == input.size() ? std::string()
+                                                   : std::string(input.substr(nul + 1, valueEnd - nul - 1)));
         start = valueEnd + 1;
     }
 

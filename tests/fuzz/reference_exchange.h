@@ -40,7 +40,7 @@ inline constexpr std::array<Field, 11> ExchangeOrder{{
     {FieldId::Zi, FieldKind::Text, "0", "--zi"},
     {FieldId::Cr, FieldKind::Text, "r", "--cr"},
     {FieldId::Ci, FieldKind::Text, "i", "--ci"},
-    {FieldId::Radius, FieldKind::Real, "1000", "--radius"},   // then 2 <= Radius <= 1e9
+    {FieldId::Radius, FieldKind::Real, "1000", "--radius"},     // then 2 <= Radius <= 1e9
     {FieldId::MaxIter, FieldKind::Unsigned, "96", "--maxiter"}, // then 4 <= MaxIter <= 32767
     {FieldId::Intensity, FieldKind::Real, "200", "--intensity"},
 }};

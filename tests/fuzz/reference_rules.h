@@ -25,14 +25,20 @@ inline constexpr std::size_t UnsignedFieldCut = 63;
 inline bool IsBlank(char c)
 {
     switch (c) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        return true;
-    default:
-        return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return true;
+    default: return false;
     }
 }
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A number as a rule recognised it: its sign, the mantissa as taken (digits
 // and at most one point) and the exponent's sign and digits (empty when the

@@ -104,8 +104,8 @@ TEST_F(IndexedPngTest, GreyPicturesHaveNoPaletteOfTheirOwn)
 
 struct Damage {
     const char* name;
-    std::size_t cutAt;      // the file ends here (0: whole)
-    std::size_t flipAt;     // a byte changed here (0: none)
+    std::size_t cutAt;  // the file ends here (0: whole)
+    std::size_t flipAt; // a byte changed here (0: none)
     std::string errorEnd;
 };
 
@@ -130,15 +130,14 @@ TEST_P(DamagedPaletteTest, IsRefusedWithAReason)
     EXPECT_FALSE(read.palette);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedPaletteTest,
-    testing::Values(Damage{"NotAPng", 0, 1, " is not a PNG file"},
-                    Damage{"CutInTheHeader", 20, 0, "it ends before its image data"},
-                    Damage{"CutInThePalette", 300, 0, "it ends before its image data"},
-                    Damage{"WrongPaletteChecksum", 0, 41 + 500, "PLTE chunk checksum is wrong"},
-                    Damage{"WrongHeaderChecksum", 0, 20, "IHDR chunk checksum is wrong"},
-                    Damage{"ShortPalette", 0, 35, "has a palette of 170 colours, not 256"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedPaletteTest,
+                         testing::Values(Damage{"NotAPng", 0, 1, " is not a PNG file"},
+                                         Damage{"CutInTheHeader", 20, 0, "it ends before its image data"},
+                                         Damage{"CutInThePalette", 300, 0, "it ends before its image data"},
+                                         Damage{"WrongPaletteChecksum", 0, 41 + 500, "PLTE chunk checksum is wrong"},
+                                         Damage{"WrongHeaderChecksum", 0, 20, "IHDR chunk checksum is wrong"},
+                                         Damage{"ShortPalette", 0, 35, "has a palette of 170 colours, not 256"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Y4mColour, FramesAreThreePlanesOfThePaletteInBt709)
 {

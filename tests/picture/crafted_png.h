@@ -45,8 +45,7 @@ public:
     {
         return ChunkClaiming(type, data, static_cast<std::uint32_t>(data.size()), trueCrc);
     }
-    CraftedPng& ChunkClaiming(std::string_view type, std::string_view data, std::uint32_t length,
-                              bool trueCrc = true)
+    CraftedPng& ChunkClaiming(std::string_view type, std::string_view data, std::uint32_t length, bool trueCrc = true)
     {
         AppendBigEndian32(m_bytes, length);
         const std::string typed = std::string(type) + std::string(data);

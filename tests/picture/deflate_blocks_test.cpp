@@ -63,8 +63,8 @@ Bytes Libdeflate(const Bytes& data, int level)
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
     Bytes stream(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
-    stream.resize(libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), stream.data(),
-                                              stream.size()));
+    stream.resize(
+        libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), stream.data(), stream.size()));
     return stream;
 }
 
@@ -112,9 +112,8 @@ Bytes PictureRows(std::size_t size, std::mt19937& random)
 
 Bytes Text(std::size_t size, std::mt19937& random)
 {
-    static const std::array<std::string, 12> words = {"the", "potential", "of", "a", "point",
-                                                      "escapes", "after", "iterations", "near", "set",
-                                                      "boundary", "Mandelbrot"};
+    static const std::array<std::string, 12> words = {"the",   "potential",  "of",   "a",   "point",    "escapes",
+                                                      "after", "iterations", "near", "set", "boundary", "Mandelbrot"};
     Bytes data;
     while (data.size() < size) {
         const std::string& word = words[random() % words.size()];
@@ -178,20 +177,20 @@ TEST_P(DeflateBlocksOf, EveryInputAgreeWithInflate)
 
 INSTANTIATE_TEST_SUITE_P(
     Compressors, DeflateBlocksOf,
-    testing::Values(
-        CompressorCase{"LibdeflateStored", [](const Bytes& data) { return Libdeflate(data, 0); }},
-        CompressorCase{"LibdeflateLevel1", [](const Bytes& data) { return Libdeflate(data, 1); }},
-        CompressorCase{"LibdeflateLevel4", [](const Bytes& data) { return Libdeflate(data, 4); }},
-        CompressorCase{"LibdeflateLevel6", [](const Bytes& data) { return Libdeflate(data, 6); }},
-        CompressorCase{"LibdeflateLevel12", [](const Bytes& data) { return Libdeflate(data, 12); }},
-        CompressorCase{"ZlibFixed", [](const Bytes& data) { return Zlib(data, Z_FIXED); }},
-        CompressorCase{"ZlibHuffmanOnly", [](const Bytes& data) { return Zlib(data, Z_HUFFMAN_ONLY); }},
-        CompressorCase{"ZlibRunLength", [](const Bytes& data) { return Zlib(data, Z_RLE); }},
-        CompressorCase{"ZlibDefault", [](const Bytes& data) { return Zlib(data, Z_DEFAULT_STRATEGY); }},
-        CompressorCase{"ZlibFlushes",
-                       [](const Bytes& data) {
-                           return Zlib(data, Z_DEFAULT_STRATEGY, {Z_FULL_FLUSH, Z_SYNC_FLUSH, Z_SYNC_FLUSH}, 7);
-                       }}),
+    testing::Values(CompressorCase{"LibdeflateStored", [](const Bytes& data) { return Libdeflate(data, 0); }},
+                    CompressorCase{"LibdeflateLevel1", [](const Bytes& data) { return Libdeflate(data, 1); }},
+                    CompressorCase{"LibdeflateLevel4", [](const Bytes& data) { return Libdeflate(data, 4); }},
+                    CompressorCase{"LibdeflateLevel6", [](const Bytes& data) { return Libdeflate(data, 6); }},
+                    CompressorCase{"LibdeflateLevel12", [](const Bytes& data) { return Libdeflate(data, 12); }},
+                    CompressorCase{"ZlibFixed", [](const Bytes& data) { return Zlib(data, Z_FIXED); }},
+                    CompressorCase{"ZlibHuffmanOnly", [](const Bytes& data) { return Zlib(data, Z_HUFFMAN_ONLY); }},
+                    CompressorCase{"ZlibRunLength", [](const Bytes& data) { return Zlib(data, Z_RLE); }},
+                    CompressorCase{"ZlibDefault", [](const Bytes& data) { return Zlib(data, Z_DEFAULT_STRATEGY); }},
+                    CompressorCase{
+                        "ZlibFlushes",
+                        [](const Bytes& data) {
+                            return Zlib(data, Z_DEFAULT_STRATEGY, {Z_FULL_FLUSH, Z_SYNC_FLUSH, Z_SYNC_FLUSH}, 7);
+                        }}),
     [](const testing::TestParamInfo<CompressorCase>& info) { return std::string(info.param.name); });
 
 // Writes bits as DEFLATE packs them: values from their lowest bit, Huffman
@@ -232,8 +231,7 @@ public:
                  std::vector<std::uint8_t> distanceLengths)
         : m_out(out), m_literalLengths(std::move(literalLengths)), m_distanceLengths(std::move(distanceLengths))
     {
-        constexpr std::array<unsigned, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                                    11, 4, 12, 3, 13, 2, 14, 1, 15};
+        constexpr std::array<unsigned, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
         out.Bits(final ? 1 : 0, 1).Bits(2, 2);
         out.Bits(static_cast<unsigned>(m_literalLengths.size() - 257), 5);
         out.Bits(static_cast<unsigned>(m_distanceLengths.size() - 1), 5);
@@ -310,13 +308,14 @@ TEST_P(CraftedDeflate, AgreesWithInflate)
 INSTANTIATE_TEST_SUITE_P(
     Streams, CraftedDeflate,
     testing::Values(
-        CraftedCase{"SingleOneBitDistanceCode",
-                    [] {
-                        BitWriter out;
-                        DynamicBlock(out, true, LiteralEndLength, {1}).Literal(A).Literal(LengthThree).Distance(0).Literal(End);
-                        return out.bytes();
-                    },
-                    true},
+        CraftedCase{
+            "SingleOneBitDistanceCode",
+            [] {
+                BitWriter out;
+                DynamicBlock(out, true, LiteralEndLength, {1}).Literal(A).Literal(LengthThree).Distance(0).Literal(End);
+                return out.bytes();
+            },
+            true},
         CraftedCase{"MissingHalfOfASingleDistanceCode",
                     [] {
                         BitWriter out;
@@ -325,13 +324,14 @@ INSTANTIATE_TEST_SUITE_P(
                         return out.bytes();
                     },
                     false},
-        CraftedCase{"NoDistanceCodesAndOnlyLiterals",
-                    [] {
-                        BitWriter out;
-                        DynamicBlock(out, true, Lengths(257, {{A, 1}, {End, 1}}), {0}).Literal(A).Literal(A).Literal(End);
-                        return out.bytes();
-                    },
-                    true},
+        CraftedCase{
+            "NoDistanceCodesAndOnlyLiterals",
+            [] {
+                BitWriter out;
+                DynamicBlock(out, true, Lengths(257, {{A, 1}, {End, 1}}), {0}).Literal(A).Literal(A).Literal(End);
+                return out.bytes();
+            },
+            true},
         CraftedCase{"MatchWithNoDistanceCodes",
                     [] {
                         BitWriter out;
@@ -350,7 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"DistanceBeforeTheFirstByte",
                     [] {
                         BitWriter out;
-                        DynamicBlock(out, true, LiteralEndLength, {1, 1}).Literal(A).Literal(LengthThree).Distance(1).Literal(End);
+                        DynamicBlock(out, true, LiteralEndLength, {1, 1})
+                            .Literal(A)
+                            .Literal(LengthThree)
+                            .Distance(1)
+                            .Literal(End);
                         return out.bytes();
                     },
                     false},
@@ -362,7 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
                             codes.push_back({symbol, static_cast<std::uint8_t>(symbol + 1)});
                         codes.push_back({End, 15});
                         BitWriter out;
-                        DynamicBlock(out, true, Lengths(257, codes), {0}).Literal(14).Literal(11).Literal(0).Literal(9).Literal(End);
+                        DynamicBlock(out, true, Lengths(257, codes), {0})
+                            .Literal(14)
+                            .Literal(11)
+                            .Literal(0)
+                            .Literal(9)
+                            .Literal(End);
                         return out.bytes();
                     },
                     true},
@@ -387,20 +396,22 @@ INSTANTIATE_TEST_SUITE_P(
                         return out.bytes();
                     },
                     false},
-        CraftedCase{"SingleTwoBitDistanceCode",
-                    [] {
-                        BitWriter out;
-                        DynamicBlock(out, true, LiteralEndLength, {2}).Literal(A).Literal(LengthThree).Distance(0).Literal(End);
-                        return out.bytes();
-                    },
-                    false},
-        CraftedCase{"ThirtyOneDistanceCodes",
-                    [] {
-                        BitWriter out;
-                        DynamicBlock(out, true, LiteralEndLength, Lengths(31, {{0, 1}, {1, 1}})).Literal(A).Literal(End);
-                        return out.bytes();
-                    },
-                    false},
+        CraftedCase{
+            "SingleTwoBitDistanceCode",
+            [] {
+                BitWriter out;
+                DynamicBlock(out, true, LiteralEndLength, {2}).Literal(A).Literal(LengthThree).Distance(0).Literal(End);
+                return out.bytes();
+            },
+            false},
+        CraftedCase{
+            "ThirtyOneDistanceCodes",
+            [] {
+                BitWriter out;
+                DynamicBlock(out, true, LiteralEndLength, Lengths(31, {{0, 1}, {1, 1}})).Literal(A).Literal(End);
+                return out.bytes();
+            },
+            false},
         CraftedCase{"RepeatOfNoEarlierLength",
                     [] {
                         // Code-length code: 16 is '0', 0 is '10', 1 is '11'; the first length sent repeats.

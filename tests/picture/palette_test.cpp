@@ -29,16 +29,15 @@ TEST_P(BuiltInPaletteTest, HasThePublishedColours)
     EXPECT_EQ(BuiltInPaletteName(*palette), known.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, BuiltInPaletteTest,
-    testing::Values(KnownColours{"grey", {0, 0, 0}, {128, 128, 128}, {255, 255, 255}},
-                    // The ends of viridis are #440154 and #fde725.
-                    KnownColours{"viridis", {68, 1, 84}, {33, 145, 140}, {253, 231, 37}},
-                    KnownColours{"magma", {0, 0, 4}, {183, 55, 121}, {252, 253, 191}},
-                    KnownColours{"inferno", {0, 0, 4}, {188, 55, 84}, {252, 255, 164}},
-                    KnownColours{"fire", {0, 0, 0}, {255, 129, 0}, {255, 255, 255}},
-                    KnownColours{"gold", {0, 7, 100}, {244, 224, 161}, {0, 7, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, BuiltInPaletteTest,
+                         testing::Values(KnownColours{"grey", {0, 0, 0}, {128, 128, 128}, {255, 255, 255}},
+                                         // The ends of viridis are #440154 and #fde725.
+                                         KnownColours{"viridis", {68, 1, 84}, {33, 145, 140}, {253, 231, 37}},
+                                         KnownColours{"magma", {0, 0, 4}, {183, 55, 121}, {252, 253, 191}},
+                                         KnownColours{"inferno", {0, 0, 4}, {188, 55, 84}, {252, 255, 164}},
+                                         KnownColours{"fire", {0, 0, 0}, {255, 129, 0}, {255, 255, 255}},
+                                         KnownColours{"gold", {0, 7, 100}, {244, 224, 161}, {0, 7, 100}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuiltInPalette, NamesAreDistinctPalettesAndOthersAreNone)
 {
@@ -93,18 +92,17 @@ TEST_P(ParsePaletteTextErrors, SaysWhatIsWrong)
 
 const std::string Line3 = "its line 3 is not three numbers from 0 to 255 (red green blue)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, ParsePaletteTextErrors,
-    testing::Values(BadMap{"Empty", "", "it holds 0 colours, not 256"},
-                    BadMap{"TooFew", MapText(255), "it holds 255 colours, not 256"},
-                    BadMap{"TooMany", MapText(256) + "1 2 3\n", "it holds more than 256 colours"},
-                    BadMap{"AboveByte", "1 2 3\n4 5 6\n7 256 9\n", Line3},
-                    BadMap{"TwoNumbers", "1 2 3\n4 5 6\n7 8\n", Line3},
-                    BadMap{"Commas", "1 2 3\n4 5 6\n7,8,9\n", Line3},
-                    BadMap{"CommentGlued", "1 2 3\n4 5 6\n7 8 9x\n", Line3},
-                    BadMap{"Signed", "1 2 3\n4 5 6\n7 +8 9\n", Line3},
-                    BadMap{"Huge", "1 2 3\n4 5 6\n7 99999999999999999999 9\n", Line3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, ParsePaletteTextErrors,
+                         testing::Values(BadMap{"Empty", "", "it holds 0 colours, not 256"},
+                                         BadMap{"TooFew", MapText(255), "it holds 255 colours, not 256"},
+                                         BadMap{"TooMany", MapText(256) + "1 2 3\n", "it holds more than 256 colours"},
+                                         BadMap{"AboveByte", "1 2 3\n4 5 6\n7 256 9\n", Line3},
+                                         BadMap{"TwoNumbers", "1 2 3\n4 5 6\n7 8\n", Line3},
+                                         BadMap{"Commas", "1 2 3\n4 5 6\n7,8,9\n", Line3},
+                                         BadMap{"CommentGlued", "1 2 3\n4 5 6\n7 8 9x\n", Line3},
+                                         BadMap{"Signed", "1 2 3\n4 5 6\n7 +8 9\n", Line3},
+                                         BadMap{"Huge", "1 2 3\n4 5 6\n7 99999999999999999999 9\n", Line3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FullRangeBt709, GreyKeepsItsValueAndColoursTakeTheMatrix)
 {

@@ -31,8 +31,7 @@ std::uint8_t NoiseLevel(int x, int y)
 // Fills every band from the pixels' positions and counts the bands asked for.
 class NoiseRenderer final : public BandRenderer {
 public:
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    std::span<std::uint8_t> levels) override
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override
     {
         ++bandsRendered;
         const int width = pipeline.plane.width;
@@ -63,9 +62,9 @@ Streamed Stream(int fd, const PixelPipeline& pipeline, BandRenderer& renderer)
 {
     Streamed result;
     PngRowWriter png(fd);
-    result.written = png.Start(pipeline.plane.width, pipeline.plane.height, PngPixelFormat::Grey8) &&
-                     StreamPicture(pipeline, renderer, png,
-                                   [&result](long long rowsDone) { result.progress.push_back(rowsDone); });
+    result.written =
+        png.Start(pipeline.plane.width, pipeline.plane.height, PngPixelFormat::Grey8) &&
+        StreamPicture(pipeline, renderer, png, [&result](long long rowsDone) { result.progress.push_back(rowsDone); });
     result.error = png.Error();
     return result;
 }

@@ -58,8 +58,7 @@ std::vector<std::uint8_t> PictureBytes(std::size_t count, unsigned seed)
 }
 
 template <class Start>
-bool WriteAll(PngRowWriter& png, Start start, const std::vector<std::uint8_t>& pixels, std::size_t rowBytes,
-              int height)
+bool WriteAll(PngRowWriter& png, Start start, const std::vector<std::uint8_t>& pixels, std::size_t rowBytes, int height)
 {
     if (!start())
         return false;
@@ -116,8 +115,7 @@ TEST(PngRowWriter, PiecesJoinIntoOneStreamInEveryFormat)
             for (std::size_t i = 0; i < palette.size(); ++i)
                 palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7};
             ASSERT_TRUE(WriteAll(
-                png, [&] { return png.StartIndexed(size.width, size.height, palette); }, pixels, rowBytes,
-                size.height))
+                png, [&] { return png.StartIndexed(size.width, size.height, palette); }, pixels, rowBytes, size.height))
                 << png.Error();
             const auto image = test_png::DecodeIndexedPng(file.Bytes());
             ASSERT_TRUE(image.has_value()) << size.width << "x" << size.height;

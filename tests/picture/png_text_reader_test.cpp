@@ -62,14 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"AfterTheImageData",
                   [] { return CraftedPng().ImageData().Text(Top, "1.5").ImageData().Text(Size, "4x4").End(); },
                   {{Top, "1.5"}, {Size, "4x4"}}},
-        FoundCase{"CompressedAndInternational",
-                  [] {
-                      return CraftedPng().CompressedText(Top, "-0.25").InternationalText(Size, "8x2", true)
-                          .ImageData().End();
-                  },
-                  {{Top, "-0.25"}, {Size, "8x2"}}},
+        FoundCase{
+            "CompressedAndInternational",
+            [] {
+                return CraftedPng().CompressedText(Top, "-0.25").InternationalText(Size, "8x2", true).ImageData().End();
+            },
+            {{Top, "-0.25"}, {Size, "8x2"}}},
         FoundCase{"UncompressedInternational",
-                  [] { return CraftedPng().InternationalText(Top, "\xc3\xa9").End(); }, {{Top, "\xc3\xa9"}}},
+                  [] { return CraftedPng().InternationalText(Top, "\xc3\xa9").End(); },
+                  {{Top, "\xc3\xa9"}}},
         FoundCase{"BehindThousandsOfOtherTexts",
                   [] {
                       CraftedPng png;
@@ -90,11 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                           .End();
                   },
                   {{Top, "3"}}},
-        FoundCase{"TwiceWithTheSameText", [] { return CraftedPng().Text(Top, "1").ImageData().Text(Top, "1").End(); },
+        FoundCase{"TwiceWithTheSameText",
+                  [] { return CraftedPng().Text(Top, "1").ImageData().Text(Top, "1").End(); },
                   {{Top, "1"}}},
-        FoundCase{"AtTheLimitOfLength",
-                  [] { return CraftedPng().Text(Top, std::string(16, '7')).CompressedText(Size, std::string(16, 'x')).End(); },
-                  {{Top, std::string(16, '7')}, {Size, std::string(16, 'x')}}},
+        FoundCase{
+            "AtTheLimitOfLength",
+            [] {
+                return CraftedPng().Text(Top, std::string(16, '7')).CompressedText(Size, std::string(16, 'x')).End();
+            },
+            {{Top, std::string(16, '7')}, {Size, std::string(16, 'x')}}},
         FoundCase{"NoneAtAll", [] { return CraftedPng().ImageData().End(); }, {}}),
     [](const testing::TestParamInfo<FoundCase>& info) { return std::string(info.param.name); });
 
@@ -128,11 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                         return bytes;
                     },
                     "is not a readable PNG file: its IHDR chunk fails its CRC check"},
-        RefusedCase{"BadChunkType",
-                    [] { return CraftedPng().Chunk(std::string("ID\0T", 4), "x").End().Bytes(); },
+        RefusedCase{"BadChunkType", [] { return CraftedPng().Chunk(std::string("ID\0T", 4), "x").End().Bytes(); },
                     "is not a readable PNG file: a chunk's length or type is invalid"},
-        RefusedCase{"ChunkLengthBeyondPng",
-                    [] { return CraftedPng().ChunkClaiming("tEXt", "", 0x80000000u).Bytes(); },
+        RefusedCase{"ChunkLengthBeyondPng", [] { return CraftedPng().ChunkClaiming("tEXt", "", 0x80000000u).Bytes(); },
                     "is not a readable PNG file: a chunk's length or type is invalid"},
         RefusedCase{"Truncated", [] { return CraftedPng().Text(Top, "1").ImageData().Bytes(); },
                     "is not a readable PNG file: it ends before its last chunk"},
@@ -160,14 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return CraftedPng().InternationalText(Top, std::string(8 << 20, '1'), true).End().Bytes(); },
                     "holds a potential:top text longer than 16 bytes"},
         // A few bytes that claim 2 GiB of text: refused before any is read.
-        RefusedCase{"ClaimsTwoGigabytes", [] { return CraftedPng().ChunkClaiming("tEXt", Top + '\0', 0x7FFFFFFF).Bytes(); },
+        RefusedCase{"ClaimsTwoGigabytes",
+                    [] { return CraftedPng().ChunkClaiming("tEXt", Top + '\0', 0x7FFFFFFF).Bytes(); },
                     "holds a potential:top text longer than 16 bytes"},
         RefusedCase{"BrokenCompression",
                     [] { return CraftedPng().Chunk("zTXt", Top + std::string("\0\0", 2) + "garbage").End().Bytes(); },
                     "is not a readable PNG file: the chunk of its potential:top text is malformed"},
-        RefusedCase{"UnknownCompressionMethod",
-                    [] { return CraftedPng().Chunk("zTXt", Top + std::string("\0\1", 2) + Deflated("1")).End().Bytes(); },
-                    "is not a readable PNG file: the chunk of its potential:top text is malformed"},
+        RefusedCase{
+            "UnknownCompressionMethod",
+            [] { return CraftedPng().Chunk("zTXt", Top + std::string("\0\1", 2) + Deflated("1")).End().Bytes(); },
+            "is not a readable PNG file: the chunk of its potential:top text is malformed"},
         RefusedCase{"InternationalWithoutItsFields",
                     [] { return CraftedPng().Chunk("iTXt", Top + std::string("\0\0\0en", 5)).End().Bytes(); },
                     "is not a readable PNG file: the chunk of its potential:top text is malformed"}),

@@ -18,14 +18,14 @@ CommandLine Parse(std::vector<std::string_view> arguments)
 TEST(CommandLineTest, ValuesAreTakenAsTheyStand)
 {
     // A value may start with '-', be empty, or carry '='; the last of two wins.
-    const CommandLine parsed = Parse({"--left", "-2.5", "--top=", "--zr", "--cr", "--ci=a=b", "-o-",
-                                      "--radius", "5", "--radius", "6", "--size", "30X20", "-q"});
+    const CommandLine parsed = Parse({"--left", "-2.5", "--top=", "--zr", "--cr", "--ci=a=b", "-o-", "--radius", "5",
+                                      "--radius", "6", "--size", "30X20", "-q"});
     ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
     const potential::fields::FieldTexts expected = {{fields::FieldId::Left, "-2.5"},
-                                                 {fields::FieldId::Top, ""},
-                                                 {fields::FieldId::Zr, "--cr"},
-                                                 {fields::FieldId::Ci, "a=b"},
-                                                 {fields::FieldId::Radius, "6"}};
+                                                    {fields::FieldId::Top, ""},
+                                                    {fields::FieldId::Zr, "--cr"},
+                                                    {fields::FieldId::Ci, "a=b"},
+                                                    {fields::FieldId::Radius, "6"}};
     EXPECT_EQ(parsed.options.fieldTexts, expected);
     EXPECT_EQ(parsed.options.output, "-");
     EXPECT_EQ(parsed.options.size.width, 30);
@@ -120,19 +120,27 @@ TEST(CommandLineTest, CropsAndTheSizesTheyAllow)
         const char* error; // empty when accepted
     } cases[] = {
         {"crop of the default size", {"--crop", "256x256+768+0"}, ""},
-        {"crop of a picture wider than an image", {"--size", "4503599627370496x9", "--crop", "5x9+4503599627370491+0"}, ""},
+        {"crop of a picture wider than an image",
+         {"--size", "4503599627370496x9", "--crop", "5x9+4503599627370491+0"},
+         ""},
         {"crop before the size", {"--crop", "5x9+0+0", "--size", "2000000x9"}, ""},
-        {"size beyond an image without a crop", {"--size", "2000000x9"},
+        {"size beyond an image without a crop",
+         {"--size", "2000000x9"},
          "invalid size '2000000x9' (expected WxH, each side from 1 to 1000000)"},
-        {"size beyond 2^53", {"--size", "9007199254740993x9", "--crop", "1x1+0+0"},
+        {"size beyond 2^53",
+         {"--size", "9007199254740993x9", "--crop", "1x1+0+0"},
          "invalid size '9007199254740993x9' (expected WxH, each side from 1 to 1000000)"},
-        {"crop without offsets", {"--crop", "5x9"},
+        {"crop without offsets",
+         {"--crop", "5x9"},
          "invalid crop '5x9' (expected WxH+X+Y, each side from 1 to 1000000)"},
-        {"crop with a sign", {"--crop", "5x9+-1+0"},
+        {"crop with a sign",
+         {"--crop", "5x9+-1+0"},
          "invalid crop '5x9+-1+0' (expected WxH+X+Y, each side from 1 to 1000000)"},
-        {"crop wider than an image", {"--crop", "1000001x9+0+0"},
+        {"crop wider than an image",
+         {"--crop", "1000001x9+0+0"},
          "invalid crop '1000001x9+0+0' (expected WxH+X+Y, each side from 1 to 1000000)"},
-        {"crop of a sequence", {"--crop", "5x9+0+0", "--frames", "2"},
+        {"crop of a sequence",
+         {"--crop", "5x9+0+0", "--frames", "2"},
          "option '--crop' makes one picture; it does not go with --frames"},
     };
     for (const auto& c : cases) {

@@ -75,11 +75,9 @@ TEST(FrameInterpolation, ViewZoomsGeometricallyAroundALinearCentre)
 {
     // Width 4 to 0.04 and height 2 to 0.02 over 3 frames: 0.4 and 0.2 in the
     // middle; the centre moves from (1, 0) to (3, 2).
-    const SequenceEnds ends = Ends({{FieldId::Left, "-1"}, {FieldId::Right, "3"}, {FieldId::Bottom, "-1"},
-                                    {FieldId::Top, "1"}},
-                                   {{FieldId::Left, "2.98"}, {FieldId::Right, "3.02"}, {FieldId::Bottom, "1.99"},
-                                    {FieldId::Top, "2.01"}},
-                                   3);
+    const SequenceEnds ends =
+        Ends({{FieldId::Left, "-1"}, {FieldId::Right, "3"}, {FieldId::Bottom, "-1"}, {FieldId::Top, "1"}},
+             {{FieldId::Left, "2.98"}, {FieldId::Right, "3.02"}, {FieldId::Bottom, "1.99"}, {FieldId::Top, "2.01"}}, 3);
     ASSERT_FALSE(CheckSequenceEnds(ends).has_value());
     const FieldTexts middle = FrameFieldTexts(ends, 1);
     const double left = Value(middle, FieldId::Left);
@@ -114,11 +112,9 @@ TEST(FrameInterpolation, IntensityMovesGeometricallyBetweenPositiveEnds)
         double start, end, t, expected;
     };
     const StepCase cases[] = {
-        {1e-300, 1e300, 0.5, 1.0},  // no ratio of the ends overflows
-        {2.0, 2.0, 0.3, 2.0},
-        {-10.0, 10.0, 0.25, -5.0},  // linear unless both are positive
-        {0.0, 8.0, 0.5, 4.0},
-        {200.0, -0.0, 0.5, 100.0},
+        {1e-300, 1e300, 0.5, 1.0},                            // no ratio of the ends overflows
+        {2.0, 2.0, 0.3, 2.0},      {-10.0, 10.0, 0.25, -5.0}, // linear unless both are positive
+        {0.0, 8.0, 0.5, 4.0},      {200.0, -0.0, 0.5, 100.0},
     };
     for (const StepCase& c : cases)
         EXPECT_NEAR(IntensityStep(c.start, c.end, c.t), c.expected, 1e-12 * std::fabs(c.expected) + 1e-300)
@@ -135,9 +131,8 @@ TEST(FrameInterpolation, ZoomsAcrossMoreThanTheDoubleRange)
     };
     for (const Case& c : {Case{"1e300", "1e-300"}, Case{"1e-160", "1e160"}}) {
         SCOPED_TRACE(c.from);
-        const SequenceEnds ends =
-            Ends({{FieldId::Left, std::string("-") + c.from}, {FieldId::Right, c.from}},
-                 {{FieldId::Left, std::string("-") + c.to}, {FieldId::Right, c.to}}, 5);
+        const SequenceEnds ends = Ends({{FieldId::Left, std::string("-") + c.from}, {FieldId::Right, c.from}},
+                                       {{FieldId::Left, std::string("-") + c.to}, {FieldId::Right, c.to}}, 5);
         ASSERT_EQ(CheckSequenceEnds(ends), std::nullopt);
         const double logFrom = std::log(2 * std::stod(c.from));
         const double logTo = std::log(2 * std::stod(c.to));
@@ -163,7 +158,8 @@ TEST(FrameInterpolation, MaxIterRoundsToTheNearestInteger)
 
 TEST(FrameInterpolation, MiddleTextsAreShortestAndReadBackExactly)
 {
-    const double values[] = {0.1, 1.0 / 3.0, -0.0, 1e-5, 1e300, 5e-324, 0.30000000000000004, -2.5e-7, 123456789012345678.0};
+    const double values[] = {0.1,     1.0 / 3.0,           -0.0, 1e-5, 1e300, 5e-324, 0.30000000000000004,
+                             -2.5e-7, 123456789012345678.0};
     for (const double value : values) {
         const std::string text = ShortestRealText(value);
         SCOPED_TRACE(text);
@@ -197,7 +193,10 @@ TEST(FrameInterpolation, EndsThatCannotBeJoined)
         {"r to i", {}, {{FieldId::Cr, "i"}}, "--cr: a source that is r or i"},
         {"number to i", {{FieldId::Zi, "0"}}, {{FieldId::Zi, "I"}}, "--zi: a source"},
         {"r to R", {}, {{FieldId::Cr, "R"}}, ""},
-        {"infinite intensity that moves", {{FieldId::Intensity, "1e999"}}, {{FieldId::Intensity, "200"}}, "--intensity: a value that changes"},
+        {"infinite intensity that moves",
+         {{FieldId::Intensity, "1e999"}},
+         {{FieldId::Intensity, "200"}},
+         "--intensity: a value that changes"},
         {"infinite intensity that stays", {{FieldId::Intensity, "1e999"}}, {{FieldId::Intensity, "1e999"}}, ""},
         {"width through zero", {}, {{FieldId::Left, "3"}}, "--left and --right: to zoom"},
         {"width to zero", {}, {{FieldId::Left, "2.1"}}, "--left and --right"},
@@ -266,9 +265,9 @@ TEST(FrameRange, JobArrayNotation)
         long long first; // -1 when refused
         long long last;
     } cases[] = {
-        {"0-9", 0, 9},         {"5-5", 5, 5},   {"007-010", 7, 10}, {"0-1000000000", 0, 1000000000},
-        {"9-0", -1, 0},        {"5", -1, 0},    {"-5", -1, 0},      {"5-", -1, 0},
-        {"1-2-3", -1, 0},      {"+1-2", -1, 0}, {"1 -2", -1, 0},    {"0-1000000001", -1, 0},
+        {"0-9", 0, 9},    {"5-5", 5, 5},   {"007-010", 7, 10}, {"0-1000000000", 0, 1000000000},
+        {"9-0", -1, 0},   {"5", -1, 0},    {"-5", -1, 0},      {"5-", -1, 0},
+        {"1-2-3", -1, 0}, {"+1-2", -1, 0}, {"1 -2", -1, 0},    {"0-1000000001", -1, 0},
         {"", -1, 0},
     };
     for (const auto& c : cases) {
@@ -311,9 +310,30 @@ TEST(ShellWord, TheShellReadsBackTheText)
     EXPECT_EQ(ShellWord("0\x15touch x #"), "'0'\"$(printf '\\025')\"'touch x #'");
     EXPECT_EQ(ShellWord("\xc3\xb6"), "\"$(printf '\\303\\266')\"");
     const std::vector<std::string> shells = {"/bin/sh", "/bin/bash", "/bin/dash", "/usr/bin/zsh"};
-    for (const std::string text :
-         {"", " ", "r ", "it's", "''", "a\"b", "$HOME", "`x`", "*", "~", "a\\b", "x\ny", "--left=-2", "!", "ö;#",
-          "-", "%d", "0\x15touch x #", "\x1b[2J'\x1b", "\xc2\x9b" "31m", "\x9b\xff", "\x7f", "%s\\n\x01"}) {
+    for (const std::string text : {"",
+                                   " ",
+                                   "r ",
+                                   "it's",
+                                   "''",
+                                   "a\"b",
+                                   "$HOME",
+                                   "`x`",
+                                   "*",
+                                   "~",
+                                   "a\\b",
+                                   "x\ny",
+                                   "--left=-2",
+                                   "!",
+                                   "ö;#",
+                                   "-",
+                                   "%d",
+                                   "0\x15touch x #",
+                                   "\x1b[2J'\x1b",
+                                   "\xc2\x9b"
+                                   "31m",
+                                   "\x9b\xff",
+                                   "\x7f",
+                                   "%s\\n\x01"}) {
         SCOPED_TRACE(text);
         const std::string word = ShellWord(text);
         for (const char c : word)
@@ -409,9 +429,11 @@ TEST(PngText, InternationalTextIsUtf8BeyondAscii)
 TEST(PngText, WrittenTextsReadBackByteForByte)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "potential-png-text-test.png").string();
-    const std::vector<PngText> texts = {
-        {"potential:zr", "0.25"}, {"potential:zi", ""}, {"potential:cr", "\xe9t\xe9"},
-        {"potential:ci", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, {"Comment", "line\nnext"}};
+    const std::vector<PngText> texts = {{"potential:zr", "0.25"},
+                                        {"potential:zi", ""},
+                                        {"potential:cr", "\xe9t\xe9"},
+                                        {"potential:ci", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+                                        {"Comment", "line\nnext"}};
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
@@ -438,14 +460,13 @@ TEST(PngText, WrittenTextsReadBackByteForByte)
 TEST(SequenceCommandLine, OptionsReachTheRenderOptions)
 {
     const std::vector<std::string_view> arguments = {
-        "--frames", "12", "--to-cr", "0.3", "--to-top=-0.01", "--to-maxiter", "", "--to-size", "30x20",
-        "--size", "30x20", "--frame-range", "3-7", "--from", "a b.png", "--y4m", "-o", "-"};
+        "--frames", "12",    "--to-cr",       "0.3", "--to-top=-0.01", "--to-maxiter", "",      "--to-size", "30x20",
+        "--size",   "30x20", "--frame-range", "3-7", "--from",         "a b.png",      "--y4m", "-o",        "-"};
     const CommandLine parsed = ParseCommandLine(arguments);
     ASSERT_EQ(parsed.action, CommandLineAction::Render) << parsed.error;
     const RenderOptions& options = parsed.options;
     EXPECT_EQ(options.frames, 12);
-    const FieldTexts endTexts = {
-        {FieldId::Cr, "0.3"}, {FieldId::Top, "-0.01"}, {FieldId::MaxIter, ""}};
+    const FieldTexts endTexts = {{FieldId::Cr, "0.3"}, {FieldId::Top, "-0.01"}, {FieldId::MaxIter, ""}};
     EXPECT_EQ(options.endTexts, endTexts);
     EXPECT_TRUE(options.fieldTexts.empty());
     ASSERT_TRUE(options.endSize.has_value());

@@ -98,9 +98,9 @@ protected:
 };
 
 // A zoom towards -0.75+0.1i while the constant moves and the limit grows.
-const std::vector<std::string> Zoom = {"--size", "48x32", "--frames", "6", "--to-left", "-0.8", "--to-right",
-                                       "-0.7", "--to-bottom", "0.05", "--to-top", "0.15", "--to-maxiter", "300",
-                                       "--zr", "0", "--zi", "0.01", "--to-zi", "-0.02"};
+const std::vector<std::string> Zoom = {
+    "--size",   "48x32", "--frames",     "6",   "--to-left", "-0.8", "--to-right", "-0.7", "--to-bottom", "0.05",
+    "--to-top", "0.15",  "--to-maxiter", "300", "--zr",      "0",    "--zi",       "0.01", "--to-zi",     "-0.02"};
 
 std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more)
 {
@@ -110,21 +110,31 @@ std::vector<std::string> With(std::vector<std::string> arguments, const std::vec
 
 TEST_F(FramesProgramTest, APictureCarriesItsTextsOnceAndACommandThatRemakesIt)
 {
-    const std::vector<std::string> view = {"--size", "40x30", "--cr", "0.25 \xe2\x82\xac", "--radius", "1e3",
-                                           "--left", "-2", "--top", " 1.5"};
+    const std::vector<std::string> view = {"--size", "40x30", "--cr", "0.25 \xe2\x82\xac", "--radius", "1e3", "--left",
+                                           "-2",     "--top", " 1.5"};
     Run(With(view, {"-o", PathIn("it's.png")}));
     const std::string bytes = Bytes("it's.png");
     const auto texts = TextChunks(bytes);
 
     const std::map<std::string, std::string> expected = {
-        {"potential:top", " 1.5"}, {"potential:left", "-2"}, {"potential:right", "2.1"}, {"potential:bottom", "-2.1"},
-        {"potential:zr", "0"}, {"potential:zi", "0"}, {"potential:cr", "0.25 \xe2\x82\xac"}, {"potential:ci", "i"},
-        {"potential:radius", "1e3"}, {"potential:maxiter", "96"}, {"potential:intensity", "200"},
-        {"potential:size", "40x30"}, {"Software", "potential-render 1.0.0.1"},
-        {"Comment", "potential-render --top ' 1.5' --left -2 --right 2.1 --bottom -2.1 --zr 0 --zi 0 "
-                    // Only printable ASCII: 0x82 is a control to a Latin-1 terminal.
-                    "--cr '0.25 '\"$(printf '\\342\\202\\254')\" --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
-                    "-o -"}};
+        {"potential:top", " 1.5"},
+        {"potential:left", "-2"},
+        {"potential:right", "2.1"},
+        {"potential:bottom", "-2.1"},
+        {"potential:zr", "0"},
+        {"potential:zi", "0"},
+        {"potential:cr", "0.25 \xe2\x82\xac"},
+        {"potential:ci", "i"},
+        {"potential:radius", "1e3"},
+        {"potential:maxiter", "96"},
+        {"potential:intensity", "200"},
+        {"potential:size", "40x30"},
+        {"Software", "potential-render 1.0.0.1"},
+        {"Comment",
+         "potential-render --top ' 1.5' --left -2 --right 2.1 --bottom -2.1 --zr 0 --zi 0 "
+         // Only printable ASCII: 0x82 is a control to a Latin-1 terminal.
+         "--cr '0.25 '\"$(printf '\\342\\202\\254')\" --ci i --radius 1e3 --maxiter 96 --intensity 200 --size 40x30 "
+         "-o -"}};
     std::map<std::string, std::string> found;
     for (const auto& [keyword, text] : texts)
         EXPECT_TRUE(found.emplace(keyword, text).second) << "twice: " << keyword;
@@ -134,8 +144,8 @@ TEST_F(FramesProgramTest, APictureCarriesItsTextsOnceAndACommandThatRemakesIt)
     EXPECT_NE(bytes.find("tEXtpotential:top"), std::string::npos);
 
     // The comment run by a shell writes the same bytes.
-    const ProgramResult shell = RunProgram(
-        "/bin/sh", {"-c", RenderProgram.substr(0, RenderProgram.rfind('/') + 1) + TextOf(texts, "Comment")});
+    const ProgramResult shell =
+        RunProgram("/bin/sh", {"-c", RenderProgram.substr(0, RenderProgram.rfind('/') + 1) + TextOf(texts, "Comment")});
     ASSERT_EQ(shell.exitCode, 0) << shell.standardError;
     EXPECT_TRUE(shell.standardOutput == bytes);
 
@@ -193,9 +203,11 @@ TEST_F(FramesProgramTest, BadInputIsRefusedWithExit2AndNothingWritten)
 
     const RefusedCase cases[] = {
         {{"--from", PathIn("in/foreign.png"), "-o", PathIn("out/x.png")},
-         "'" + PathIn("in/foreign.png") + "' does not hold the parameters of a potential-render picture (no valid "
-                                          "potential:top text)"},
-        {{"--from", PathIn("in/text.png"), "-o", PathIn("out/x.png")}, "'" + PathIn("in/text.png") + "' is not a PNG file"},
+         "'" + PathIn("in/foreign.png") +
+             "' does not hold the parameters of a potential-render picture (no valid "
+             "potential:top text)"},
+        {{"--from", PathIn("in/text.png"), "-o", PathIn("out/x.png")},
+         "'" + PathIn("in/text.png") + "' is not a PNG file"},
         {{"--from", PathIn("in/none.png"), "-o", PathIn("out/x.png")},
          "cannot read '" + PathIn("in/none.png") + "': No such file or directory"},
         {{"--from", PathIn("in/infinite.png"), "--frames", "3", "--to-top", "1", "-o", out},
@@ -203,7 +215,8 @@ TEST_F(FramesProgramTest, BadInputIsRefusedWithExit2AndNothingWritten)
          "both ends of the sequence"},
         {{"--from", PathIn("in/infinite.png"), "--maxiter", "3", "-o", PathIn("out/x.png")},
          "--maxiter: Please enter an integer between 4 and 32767."},
-        {{"--frames", "3", "--to-radius", "1", "-o", out}, "--to-radius: Please enter a number between 2 and 1000000000."},
+        {{"--frames", "3", "--to-radius", "1", "-o", out},
+         "--to-radius: Please enter a number between 2 and 1000000000."},
         {{"--frames", "3", "--to-cr", "0.3", "-o", out},
          "--cr: a source that is r or i must be the same letter at both ends of the sequence"},
         {{"--frames", "3", "-o", PathIn("out/f.png")},
@@ -284,8 +297,8 @@ TEST_F(FramesProgramTest, RangesThroughGnuParallelMakeTheSameFilesAsTheWholeRun)
 
     std::vector<std::string> arguments = {"--will-cite", "--halt", "now,fail=1", RenderProgram};
     arguments.insert(arguments.end(), Zoom.begin(), Zoom.end());
-    arguments.insert(arguments.end(), {"--quiet", "--frame-range", "{}", "-o", PathIn("pieces/frame-%05d.png"),
-                                       ":::", "0-3", "4-5"});
+    arguments.insert(arguments.end(),
+                     {"--quiet", "--frame-range", "{}", "-o", PathIn("pieces/frame-%05d.png"), ":::", "0-3", "4-5"});
     const ProgramResult result = RunProgram(GnuParallel, arguments);
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
 
@@ -321,8 +334,7 @@ TEST_F(FramesProgramTest, VideoStreamHoldsTheFramesPixels)
 
 TEST_F(FramesProgramTest, ProgressCountsFramesAndRows)
 {
-    const std::string command =
-        RenderProgram + " --size 16x8 --frames 3 --to-maxiter 50 -o " + PathIn("f-%d.png");
+    const std::string command = RenderProgram + " --size 16x8 --frames 3 --to-maxiter 50 -o " + PathIn("f-%d.png");
     const ProgramResult shown = RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"});
     ASSERT_EQ(shown.exitCode, 0) << shown.standardOutput;
     EXPECT_NE(shown.standardOutput.find("frame 1/3  [          "), std::string::npos) << shown.standardOutput;
@@ -418,8 +430,8 @@ TEST_F(FramesProgramTest, TheLongestSequencesStartAtOnce)
 
     // Interrupted midway, a sequence of files keeps whole frames, from the
     // first one on without a gap, and no temporary file.
-    RunningProgram files(RenderProgram, {"--frames", "1000000000", "--size", "256x192", "--to-maxiter", "32767",
-                                         "-o", PathIn("f-%d.png"), "--quiet"});
+    RunningProgram files(RenderProgram, {"--frames", "1000000000", "--size", "256x192", "--to-maxiter", "32767", "-o",
+                                         PathIn("f-%d.png"), "--quiet"});
     ASSERT_TRUE(files.Started());
     ASSERT_TRUE(waitFor([this] { return fs::exists(PathIn("f-3.png")); }));
     files.Signal(SIGINT);
@@ -478,9 +490,9 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     // on many cores: one arena for all of them.
     const ScopedEnvironment oneArena("MALLOC_ARENA_MAX", "1");
     const auto peak = [this](int width, int frames) {
-        const ProgramResult result = RunProgram(
-            RenderProgram, {"--size", std::to_string(width) + "x32", "--cr", "1e10", "--ci", "0", "--frames",
-                            std::to_string(frames), "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
+        const ProgramResult result =
+            RunProgram(RenderProgram, {"--size", std::to_string(width) + "x32", "--cr", "1e10", "--ci", "0", "--frames",
+                                       std::to_string(frames), "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };
@@ -509,9 +521,11 @@ TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)
     // no part, so the constant escape (|c| = 1e10) keeps it quick.
     const auto peak = [](const std::string& palette) {
         // exec: the shell's process is the program's, and its peak is measured.
-        const ProgramResult result = RunProgram(
-            "/bin/sh", {"-c", "exec " + RenderProgram + " --size 25000x400 --maxiter 20 --cr 1e10 --to-cr 2e10 "
-                                                        "--frames 2 --y4m --quiet -o - " + palette + " >/dev/null"});
+        const ProgramResult result =
+            RunProgram("/bin/sh", {"-c", "exec " + RenderProgram +
+                                             " --size 25000x400 --maxiter 20 --cr 1e10 --to-cr 2e10 "
+                                             "--frames 2 --y4m --quiet -o - " +
+                                             palette + " >/dev/null"});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };
@@ -521,15 +535,14 @@ TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)
 }
 
 // The deepest view of the documented zoom, into the tip c = i of the set.
-const std::vector<std::string> DeepView = {"--size",   "64x64",      "--left", "-5e-8",
-                                           "--right",  "5e-8",       "--bottom", "0.99999995",
-                                           "--top",    "1.00000005"};
+const std::vector<std::string> DeepView = {"--size", "64x64",    "--left",     "-5e-8", "--right",
+                                           "5e-8",   "--bottom", "0.99999995", "--top", "1.00000005"};
 
 // The documented zoom, on a smaller canvas.
 const std::vector<std::string> DocumentedZoom = {
-    "--size",      "64x64", "--frames",     "100",        "--top",         "3.1",        "--bottom",
-    "-1.1",        "--to-left", "-5e-8",    "--to-right", "5e-8",          "--to-bottom", "0.99999995",
-    "--to-top",    "1.00000005", "--intensity", "auto",    "--to-intensity", "auto"};
+    "--size",   "64x64",      "--frames",    "100",        "--top",          "3.1",         "--bottom",
+    "-1.1",     "--to-left",  "-5e-8",       "--to-right", "5e-8",           "--to-bottom", "0.99999995",
+    "--to-top", "1.00000005", "--intensity", "auto",       "--to-intensity", "auto"};
 
 double Number(const std::string& text)
 {
@@ -541,7 +554,8 @@ double Number(const std::string& text)
 
 TEST_F(FramesProgramTest, AutoIntensityRecordsTheChosenNumberAndFromRemakesThePicture)
 {
-    ProgramResult result = RunProgram(RenderProgram, With(DeepView, {"--intensity", "auto", "-v", "-o", PathIn("a.png")}));
+    ProgramResult result =
+        RunProgram(RenderProgram, With(DeepView, {"--intensity", "auto", "-v", "-o", PathIn("a.png")}));
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const std::string chosen = TextOf(TextChunks(Bytes("a.png")), "potential:intensity");
     EXPECT_EQ(result.standardError, "potential-render: --intensity auto chose " + chosen + "\n");
@@ -585,10 +599,10 @@ TEST_F(FramesProgramTest, ALineSaysWhenAPictureIsNearlyOneLevel)
     }
 
     // A sequence says it once, naming its frames.
-    const ProgramResult sequence = RunProgram(
-        RenderProgram, {"--size", "64x64", "--frames", "5", "--top", "3.1", "--bottom", "-1.1", "--to-left", "-5e-8",
-                        "--to-right", "5e-8", "--to-bottom", "0.99999995", "--to-top", "1.00000005", "-o",
-                        PathIn("f-%d.png")});
+    const ProgramResult sequence =
+        RunProgram(RenderProgram, {"--size", "64x64", "--frames", "5", "--top", "3.1", "--bottom", "-1.1", "--to-left",
+                                   "-5e-8", "--to-right", "5e-8", "--to-bottom", "0.99999995", "--to-top", "1.00000005",
+                                   "-o", PathIn("f-%d.png")});
     EXPECT_EQ(sequence.exitCode, 0);
     EXPECT_EQ(sequence.standardError,
               "potential-render: frames 3-4 show almost nothing: 99 % or more of each one's pixels are level 254; "
@@ -629,8 +643,8 @@ TEST_F(FramesProgramTest, TheDocumentedZoomShowsStructureInEveryFrame)
 
 TEST_F(FramesProgramTest, APaletteColoursTheSameLevelsAndTravelsWithThePicture)
 {
-    const std::vector<std::string> view = {"--size", "40x30", "--left", "-0.8", "--right", "-0.7",
-                                           "--bottom", "0.05", "--top", "0.15", "--maxiter", "300"};
+    const std::vector<std::string> view = {"--size",   "40x30", "--left", "-0.8", "--right",   "-0.7",
+                                           "--bottom", "0.05",  "--top",  "0.15", "--maxiter", "300"};
     Run(With(view, {"-o", PathIn("grey.png")}));
     Run(With(view, {"--palette", "viridis", "-o", PathIn("viridis.png")}));
     const std::optional<GreyImage> grey = DecodeGreyPng(Bytes("grey.png"));
@@ -683,7 +697,8 @@ TEST_F(FramesProgramTest, APaletteColoursTheSameLevelsAndTravelsWithThePicture)
         {PathIn("grey.png"), "'" + PathIn("grey.png") + "' is a picture without a palette of its own"},
     };
     for (const auto& [palette, message] : refused) {
-        const ProgramResult result = RunProgram(RenderProgram, With(view, {"--palette", palette, "-o", PathIn("x.png")}));
+        const ProgramResult result =
+            RunProgram(RenderProgram, With(view, {"--palette", palette, "-o", PathIn("x.png")}));
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.standardError, "potential-render: --palette: " + message + "\n");
         EXPECT_FALSE(fs::exists(PathIn("x.png")));

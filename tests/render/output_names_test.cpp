@@ -68,7 +68,7 @@ TEST(OutputTargetTest, LinksAreFollowedUntilADescriptorOrTheEnd)
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;
     fs::create_directory(folder / "sub");
-    fs::create_symlink("sub/second", folder / "first");   // relative to the link's folder
+    fs::create_symlink("sub/second", folder / "first"); // relative to the link's folder
     fs::create_symlink("../missing.png", folder / "sub" / "second");
     fs::create_symlink("/dev/stdout", folder / "out");
     fs::create_symlink("loop", folder / "loop");
@@ -115,11 +115,15 @@ TEST(QuotedTextTest, ControlCharactersAreShownNeverSent)
         {"\x7f\x01\x1f", "'\\x7F\\x01\\x1F'"},
         // UTF-8 passes, its C1 controls (CSI is U+009B) do not.
         {"Bild-\xc3\xa4\xe2\x82\xac\xf0\x9f\x96\xbc.png", "'Bild-\xc3\xa4\xe2\x82\xac\xf0\x9f\x96\xbc.png'"},
-        {"\xc2\x9b" "31m", "'\\u009B31m'"},
+        {"\xc2\x9b"
+         "31m",
+         "'\\u009B31m'"},
         {"\xc2\x85", "'\\u0085'"},
         {"\xc2\xa0", "'\xc2\xa0'"},
         // Bytes that are not UTF-8 (a lone 8-bit CSI, cut or overlong forms, surrogates).
-        {"\x9b" "31m", "'\\x9B31m'"},
+        {"\x9b"
+         "31m",
+         "'\\x9B31m'"},
         {"\xc3", "'\\xC3'"},
         {"\xe2\x82", "'\\xE2\\x82'"},
         {"\xc0\xaf", "'\\xC0\\xAF'"},

@@ -21,8 +21,8 @@ const std::string Either = "try --intensity auto, or another --intensity";
 TEST(NearlyUniformWarning, NamesTheLevelItsShareAndWhatToTry)
 {
     const std::pair<CommonLevel, std::string> cases[] = {
-        {Level(255, 10000), "the picture shows almost nothing: 100.0 % of its pixels are level 255 (white); " +
-                                Brighter},
+        {Level(255, 10000),
+         "the picture shows almost nothing: 100.0 % of its pixels are level 255 (white); " + Brighter},
         {Level(254, 9999), "the picture shows almost nothing: 99.9 % of its pixels are level 254; " + Brighter},
         {Level(0, 9900), "the picture shows almost nothing: 99.0 % of its pixels are level 0 (black); " + Darker},
         {Level(127, 9950), "the picture shows almost nothing: 99.5 % of its pixels are level 127; " + Darker},

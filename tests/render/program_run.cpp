@@ -27,8 +27,8 @@ std::string CaptureFile(const char* stream)
     return pattern;
 }
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::string& outputPath, const std::string& errorPath)
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
+            const std::string& errorPath)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -59,8 +59,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     return pid;
 }
 
-ProgramResult Collect(int status, const rusage& usage, const std::string& outputPath,
-                      const std::string& errorPath)
+ProgramResult Collect(int status, const rusage& usage, const std::string& outputPath, const std::string& errorPath)
 {
     ProgramResult result;
     if (WIFEXITED(status))

@@ -14,8 +14,8 @@ namespace potential::program_run {
 
 // How a finished child ended and what it printed.
 struct ProgramResult {
-    int exitCode = -1;     // -1 when ended by a signal
-    int signalNumber = 0;  // 0 when it exited
+    int exitCode = -1;    // -1 when ended by a signal
+    int signalNumber = 0; // 0 when it exited
     std::string standardOutput;
     std::string standardError;
     long maxResidentKilobytes = 0;

@@ -181,8 +181,8 @@ struct LevelCase {
 
 TEST_F(RenderProgramTest, WritesThePipelineLevelsAtExactPoints)
 {
-    const std::vector<std::string> unitSquare = {"--size", "2x2", "--left", "0", "--right", "1",
-                                                 "--bottom", "0", "--top", "1"};
+    const std::vector<std::string> unitSquare = {"--size", "2x2",      "--left", "0",     "--right",
+                                                 "1",      "--bottom", "0",      "--top", "1"};
     const auto point = [](const char* real, const char* imag, std::vector<std::string> more = {}) {
         std::vector<std::string> arguments = {"--size", "1x1", "--left", real, "--bottom", imag};
         arguments.insert(arguments.end(), more.begin(), more.end());
@@ -228,7 +228,9 @@ TEST_F(RenderProgramTest, DefaultSizeIs1024Square)
 class CanvasRecorder final : public RenderHost {
 public:
     CanvasRecorder(const ParameterSet& parameters, int width, int height)
-        : m_parameters(parameters), m_width(width), m_height(height),
+        : m_parameters(parameters),
+          m_width(width),
+          m_height(height),
           m_levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     {
     }
@@ -277,8 +279,8 @@ TEST_F(RenderProgramTest, EveryPixelEqualsWhatTheRenderPassPaints)
     constexpr int Width = 150;
     constexpr int Height = 70;
     SliceCase julia{"Julia set of -0.8+0.156i",
-                    {"--zr", "r", "--zi", "i", "--cr", "-0.8", "--ci", "0.156", "--left", "-1.6", "--right",
-                     "1.6", "--bottom", "-1", "--top", "1", "--maxiter", "300", "--intensity", "40"},
+                    {"--zr",    "r",   "--zi",     "i",  "--cr",  "-0.8", "--ci",      "0.156", "--left",      "-1.6",
+                     "--right", "1.6", "--bottom", "-1", "--top", "1",    "--maxiter", "300",   "--intensity", "40"},
                     {}};
     julia.parameters.m_source = {"r", "i", "-0.8", "0.156"};
     julia.parameters.m_left = -1.6;
@@ -289,8 +291,8 @@ TEST_F(RenderProgramTest, EveryPixelEqualsWhatTheRenderPassPaints)
     julia.parameters.m_intensity = 40.0;
 
     SliceCase mixed{"real start and imaginary constant vary",
-                    {"--zr", "r", "--zi", "0.1", "--cr", "-0.5", "--ci", "i", "--left", "-1.5", "--right",
-                     "1.5", "--bottom", "-1.5", "--top", "1.5", "--radius", "50", "--maxiter", "64"},
+                    {"--zr",    "r",   "--zi",     "0.1",  "--cr",  "-0.5", "--ci",     "i",  "--left",    "-1.5",
+                     "--right", "1.5", "--bottom", "-1.5", "--top", "1.5",  "--radius", "50", "--maxiter", "64"},
                     {}};
     mixed.parameters.m_source = {"r", "0.1", "-0.5", "i"};
     mixed.parameters.m_left = -1.5;
@@ -413,8 +415,8 @@ TEST_F(RenderProgramTest, UsageErrorsExitWith2AndWriteNothing)
         SCOPED_TRACE(c.firstLine);
         const ProgramResult result = RunProgram(RenderProgram, c.arguments);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.standardError, "potential-render: " + c.firstLine +
-                                            "\nTry 'potential-render --help' for more information.\n");
+        EXPECT_EQ(result.standardError,
+                  "potential-render: " + c.firstLine + "\nTry 'potential-render --help' for more information.\n");
         EXPECT_TRUE(Listing().empty());
     }
 }
@@ -430,9 +432,9 @@ TEST_F(RenderProgramTest, HelpAndVersionGoToStandardOutput)
     const ProgramResult help = RunProgram(RenderProgram, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.standardError, "");
-    for (const char* line : {"--top TEXT", "(default 2.1)", "--bottom TEXT", "(default -2.1)", "(default r)",
-                             "--radius TEXT", "(default 1000)", "(default 96)", "(default 200)",
-                             "--size WxH", "-o, --output FILE"})
+    for (const char* line :
+         {"--top TEXT", "(default 2.1)", "--bottom TEXT", "(default -2.1)", "(default r)", "--radius TEXT",
+          "(default 1000)", "(default 96)", "(default 200)", "--size WxH", "-o, --output FILE"})
         EXPECT_NE(help.standardOutput.find(line), std::string::npos) << line;
 }
 
@@ -449,7 +451,8 @@ TEST_F(RenderProgramTest, HelpAndVersionFailOnAFullStandardOutput)
 
 TEST_F(RenderProgramTest, WritesTheSameBytesToStandardOutput)
 {
-    const std::vector<std::string> view = {"--size", "40x30", "--zr", "r", "--zi", "i", "--cr", "0.285", "--ci", "0.01"};
+    const std::vector<std::string> view = {"--size", "40x30", "--zr",  "r",    "--zi",
+                                           "i",      "--cr",  "0.285", "--ci", "0.01"};
     std::vector<std::string> toFile = view;
     toFile.insert(toFile.end(), {"-o", PathIn("picture.png")});
     std::vector<std::string> toStandardOutput = view;
@@ -523,11 +526,8 @@ TEST_F(RenderProgramTest, WritesToTheDescriptorAPathNames)
 {
     ASSERT_EQ(::symlink("/dev/stdout", PathIn("out.png").c_str()), 0);
     const std::pair<const char*, const char*> cases[] = {
-        {"/dev/stdout", ">> log"},
-        {"/dev/fd/1", ">> log"},
-        {"/proc/self/fd/1", ">> log"},
-        {"/dev/fd/3", "3>> log"},
-        {"out.png", ">> log"},
+        {"/dev/stdout", ">> log"}, {"/dev/fd/1", ">> log"}, {"/proc/self/fd/1", ">> log"},
+        {"/dev/fd/3", "3>> log"},  {"out.png", ">> log"},
     };
     for (const auto& [output, redirection] : cases) {
         SCOPED_TRACE(output);
@@ -727,8 +727,7 @@ TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
         const std::string output = PathIn("picture.png");
         std::ofstream(output) << "an older picture";
 
-        RunningProgram running(RenderProgram,
-                               {"--size", "30000x30000", "--maxiter", "32767", "--quiet", "-o", output});
+        RunningProgram running(RenderProgram, {"--size", "30000x30000", "--maxiter", "32767", "--quiet", "-o", output});
         ASSERT_TRUE(running.Started());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (Listing().size() < 2 && std::chrono::steady_clock::now() < deadline)
@@ -759,8 +758,7 @@ TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
 
     // RLIMIT_NPROC binds every user but root. The leak check at exit of a
     // sanitizer build needs a thread of its own.
-    const OrdinaryUserProgram program(
-        {"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+    const OrdinaryUserProgram program({"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
     if (!program.WhyNot().empty())
         GTEST_SKIP() << program.WhyNot();
     const ProgramResult result = program.Run({"--size", "8x8", "-o", output});
@@ -804,8 +802,8 @@ TEST_F(RenderProgramTest, NoMemoryForABandLeavesTheOlderPicture)
 TEST_F(RenderProgramTest, MemoryGrowsWithTheWidthNotTheArea)
 {
     const auto peak = [this](const char* size) {
-        const ProgramResult result = RunProgram(
-            RenderProgram, {"--size", size, "--cr", "1e10", "--ci", "0", "-o", PathIn("picture.png")});
+        const ProgramResult result =
+            RunProgram(RenderProgram, {"--size", size, "--cr", "1e10", "--ci", "0", "-o", PathIn("picture.png")});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };

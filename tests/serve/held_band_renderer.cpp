@@ -22,8 +22,7 @@ class HeldBandRenderer final : public BandRenderer {
 public:
     HeldBandRenderer(int said, int go) : m_renderer(1), m_said(said), m_go(go) {}
 
-    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
-                    std::span<std::uint8_t> levels) override
+    void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override
     {
         if (firstRow == 0)
             Hold();

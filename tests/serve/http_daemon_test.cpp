@@ -72,7 +72,10 @@ struct Client {
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
     ~Client() { ::close(fd); }
-    void Send(const std::string& request) { EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size())); }
+    void Send(const std::string& request)
+    {
+        EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    }
     // Everything up to the server's close, or what came before the wait ran out.
     std::string ReadAll()
     {

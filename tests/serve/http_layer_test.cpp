@@ -19,10 +19,8 @@ TEST(AccessLog, NoRequestCanEndALineOrPassForAnother)
         const char* text;
         const char* printable;
     } cases[] = {
-        {"/tile/0/0/0.png", "/tile/0/0/0.png"},
-        {"/he\nGET /x 200", "/he\\x0aGET /x 200"},
-        {"/a\r\x1b[2J", "/a\\x0d\\x1b[2J"},
-        {"/\x7f\xff\xc3\xa9", "/\\x7f\\xff\\xc3\\xa9"},
+        {"/tile/0/0/0.png", "/tile/0/0/0.png"}, {"/he\nGET /x 200", "/he\\x0aGET /x 200"},
+        {"/a\r\x1b[2J", "/a\\x0d\\x1b[2J"},     {"/\x7f\xff\xc3\xa9", "/\\x7f\\xff\\xc3\\xa9"},
         {"/back\\x0a", "/back\\x5cx0a"}, // a written-out escape stays told apart
     };
     for (const auto& c : cases)
@@ -119,8 +117,8 @@ TEST(ServeSettings, ListensOnIpv4AndIpv6AddressesAsOftenAsGiven)
     EXPECT_EQ(parsed.settings.logFormat, LogFormat::Json);
     const std::string_view all[] = {"--listen", "[::]:80"};
     EXPECT_EQ(ParseServeCommandLine(all, defaults).settings.listen.at(0).Text(), "[::]:80");
-    for (const std::string_view bad : {"[::1]80", "[127.0.0.1]:80", "::1:80", "[::1:80", "[]:80",
-                                       "[fe80::1%eth0]:80"}) {
+    for (const std::string_view bad :
+         {"[::1]80", "[127.0.0.1]:80", "::1:80", "[::1:80", "[]:80", "[fe80::1%eth0]:80"}) {
         const std::string_view arguments[] = {"--listen", bad};
         EXPECT_EQ(ParseServeCommandLine(arguments, defaults).action, ServeAction::UsageError) << bad;
     }

@@ -92,8 +92,8 @@ TEST(ServeDocuments, TheManualListsEveryOptionOfTheHelpWithItsDefault)
             const std::string name = ManText(option.name);
             const std::size_t at = tag.find(name);
             // The whole name: "--max-connections" is not "--max-connections-per-address".
-            if (at != std::string::npos && (at + name.size() == tag.size() || tag[at + name.size()] == ' ' ||
-                                            tag[at + name.size()] == '"')) {
+            if (at != std::string::npos &&
+                (at + name.size() == tag.size() || tag[at + name.size()] == ' ' || tag[at + name.size()] == '"')) {
                 found = &entry;
             }
         }

@@ -26,7 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TileCache::Bytes BytesOf(std::size_t size) { return std::make_shared<const std::string>(size, 'x'); }
+TileCache::Bytes BytesOf(std::size_t size)
+{
+    return std::make_shared<const std::string>(size, 'x');
+}
 
 TEST(TileCache, DropsTheLeastRecentlyUsedBeyondItsBudget)
 {
@@ -149,8 +152,8 @@ TEST(StaticFiles, ServesNothingOutsideTheFolder)
 
     EXPECT_EQ(FindStaticFile(web, "index.html")->contentType, "text/html; charset=utf-8");
     EXPECT_EQ(FindStaticFile(web, "js/map.js")->contentType, "text/javascript; charset=utf-8");
-    for (const char* outside : {"../secret.txt", "js/../../secret.txt", "link.txt", "/etc/passwd", "", "js",
-                                "js/", "./index.html", "js//map.js", "..", "js\\map.js", "missing.html"})
+    for (const char* outside : {"../secret.txt", "js/../../secret.txt", "link.txt", "/etc/passwd", "", "js", "js/",
+                                "./index.html", "js//map.js", "..", "js\\map.js", "missing.html"})
         EXPECT_FALSE(FindStaticFile(web, outside)) << outside;
     EXPECT_FALSE(FindStaticFile("", "index.html"));
     fs::remove_all(root);

@@ -85,16 +85,15 @@ int main(int argc, char* argv[])
                                                         canvasTemplate->height, base);
 
     const ParameterSet defaults;
-    const PixelPipeline pipeline =
-        MakePixelPipeline(defaults, canvas.width, canvas.height);
+    const PixelPipeline pipeline = MakePixelPipeline(defaults, canvas.width, canvas.height);
     long differing = 0;
     for (int y = 0; y < canvas.height; ++y) {
         const double imag = pipeline.plane.ImagAt(y);
         for (int x = 0; x < canvas.width; ++x) {
             const int level = pipeline.LevelAt(x, imag);
-            const std::size_t at =
-                (static_cast<std::size_t>(canvas.y + y) * static_cast<std::size_t>(shot->width) +
-                 static_cast<std::size_t>(canvas.x + x)) * 3;
+            const std::size_t at = (static_cast<std::size_t>(canvas.y + y) * static_cast<std::size_t>(shot->width) +
+                                    static_cast<std::size_t>(canvas.x + x)) *
+                                   3;
             const bool same = shot->rgb[at] == level && shot->rgb[at + 1] == level && shot->rgb[at + 2] == level;
             if (!same && differing++ < 5)
                 std::cerr << "pixel " << x << "," << y << ": expected grey " << level << ", found "

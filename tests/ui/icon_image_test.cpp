@@ -14,7 +14,8 @@ struct Rgba {
 
 Rgba PixelAt(const std::vector<std::uint8_t>& image, int size, int x, int y)
 {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4;
     return {image[at], image[at + 1], image[at + 2], image[at + 3]};
 }
 

@@ -133,9 +133,8 @@ private slots:
         InputQueue queue(dialog.window);
 
         // A press on the first button arrives while the pass looks.
-        QTimer::singleShot(0, window, [&] {
-            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, dialog.Centre(dialog.first));
-        });
+        QTimer::singleShot(
+            0, window, [&] { QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, dialog.Centre(dialog.first)); });
         QVERIFY(queue.Collect());
         // The pointer wanders over the second button and comes back to release.
         QTest::mouseMove(window, dialog.Centre(dialog.second));

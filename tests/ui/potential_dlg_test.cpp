@@ -162,8 +162,7 @@ int LastInkedColumn(const QFont& font, const QString& line)
 // The core's grey levels for a canvas of this size, row after row.
 std::vector<std::uint8_t> CoreLevels(const ParameterSet& parameters, QSize size)
 {
-    const PixelPipeline pipeline =
-        MakePixelPipeline(parameters, size.width(), size.height());
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, size.width(), size.height());
     std::vector<std::uint8_t> levels;
     levels.reserve(static_cast<std::size_t>(size.width() * size.height()));
     for (int y = 0; y < size.height(); ++y) {
@@ -303,8 +302,8 @@ void PotentialDlgTest::startUpShowsTheDefaults()
 {
     ShowDialog();
     const std::pair<int, const char*> expected[] = {
-        {IDC_TOP, "2.1"},     {IDC_LEFT, "-2.1"},  {IDC_RIGHT, "2.1"},      {IDC_BOTTOM, "-2.1"},
-        {IDC_ZR, "0"},        {IDC_ZI, "0"},       {IDC_CR, "r"},           {IDC_CI, "i"},
+        {IDC_TOP, "2.1"},     {IDC_LEFT, "-2.1"},  {IDC_RIGHT, "2.1"},     {IDC_BOTTOM, "-2.1"},
+        {IDC_ZR, "0"},        {IDC_ZI, "0"},       {IDC_CR, "r"},          {IDC_CI, "i"},
         {IDC_RADIUS, "1000"}, {IDC_MAXITER, "96"}, {IDC_INTENSITY, "200"},
     };
     for (const auto& [id, text] : expected)
@@ -337,12 +336,12 @@ void PotentialDlgTest::templateLayout()
         return static_cast<int>(std::floor(units * baseUnit / double(perBase) + 0.5));
     };
     QCOMPARE(dialog.size(), QSize(px(366, 4, base.width), px(245, 8, base.height)));
-    QCOMPARE(Canvas(dialog)->geometry(), QRect(px(77, 4, base.width), px(27, 8, base.height),
-                                               px(203, 4, base.width), px(188, 8, base.height)));
-    QCOMPARE(Edit(dialog, IDC_BOTTOM)->geometry(), QRect(px(165, 4, base.width), px(224, 8, base.height),
-                                                         px(40, 4, base.width), px(14, 8, base.height)));
-    QCOMPARE(Button(dialog, IDOK)->geometry(), QRect(px(309, 4, base.width), px(222, 8, base.height),
-                                                     px(50, 4, base.width), px(16, 8, base.height)));
+    QCOMPARE(Canvas(dialog)->geometry(),
+             QRect(px(77, 4, base.width), px(27, 8, base.height), px(203, 4, base.width), px(188, 8, base.height)));
+    QCOMPARE(Edit(dialog, IDC_BOTTOM)->geometry(),
+             QRect(px(165, 4, base.width), px(224, 8, base.height), px(40, 4, base.width), px(14, 8, base.height)));
+    QCOMPARE(Button(dialog, IDOK)->geometry(),
+             QRect(px(309, 4, base.width), px(222, 8, base.height), px(50, 4, base.width), px(16, 8, base.height)));
     QCOMPARE(Button(dialog, IDOK)->text(), QStringLiteral("C&alculate"));
     QCOMPARE(Button(dialog, IDCANCEL)->text(), QStringLiteral("&Close"));
     QVERIFY(qobject_cast<QPushButton*>(Button(dialog, IDOK))->isDefault());
@@ -409,8 +408,8 @@ void PotentialDlgTest::tabOrder()
         QTest::keyClick(m_dialog->focusWidget(), Qt::Key_Tab);
         order.append(FocusedId(*m_dialog));
     }
-    QCOMPARE(order, (QList<int>{IDC_TOP, IDC_LEFT, IDC_RIGHT, IDC_ZR, IDC_ZI, IDC_CR, IDC_CI, IDC_RADIUS,
-                                IDC_MAXITER, IDC_INTENSITY, IDCANCEL, IDC_BOTTOM, IDOK, IDC_TOP}));
+    QCOMPARE(order, (QList<int>{IDC_TOP, IDC_LEFT, IDC_RIGHT, IDC_ZR, IDC_ZI, IDC_CR, IDC_CI, IDC_RADIUS, IDC_MAXITER,
+                                IDC_INTENSITY, IDCANCEL, IDC_BOTTOM, IDOK, IDC_TOP}));
 }
 
 void PotentialDlgTest::windowIcon()
@@ -556,7 +555,7 @@ void PotentialDlgTest::failureSavesEarlierFieldsOnly()
     QCOMPARE(saved.m_bottom, -1.0);
     QCOMPARE(saved.m_source[SourceZr], std::string(" r")); // exactly as typed
     QCOMPARE(saved.m_source[SourceCi], std::string());
-    QCOMPARE(saved.m_radius, 1.0); // out of range, but already taken
+    QCOMPARE(saved.m_radius, 1.0);                // out of range, but already taken
     QCOMPARE(saved.m_maxIter, std::uint32_t{96}); // after the failing step: untouched
     QCOMPARE(saved.m_intensity, 200.0);
     QCOMPARE(answerer.seen.size(), std::size_t{1});
@@ -640,8 +639,8 @@ void PotentialDlgTest::commandKeys_data()
     QTest::addColumn<bool>("closes");
 
     QTest::newRow("Enter in Top") << IDC_TOP << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
-    QTest::newRow("keypad Enter in Radius") << IDC_RADIUS << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true
-                                            << false;
+    QTest::newRow("keypad Enter in Radius")
+        << IDC_RADIUS << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
     QTest::newRow("Enter in Bottom") << IDC_BOTTOM << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
     QTest::newRow("Enter on Calculate") << IDOK << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
     QTest::newRow("Alt+A") << IDC_ZI << int(Qt::Key_A) << int(Qt::AltModifier) << true << false;

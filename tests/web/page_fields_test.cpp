@@ -25,9 +25,8 @@ TEST(PageFields, RowsAreTheFieldTableInItsOrder)
 
     std::size_t next = 0;
     for (const potential::fields::FieldEntry& field : potential::fields::FieldTable) {
-        const std::string row = "{ option: \"" + std::string(field.option) + "\", label: \"" +
-                                std::string(field.name) + "\", defaultText: \"" +
-                                std::string(field.defaultText) + "\" }";
+        const std::string row = "{ option: \"" + std::string(field.option) + "\", label: \"" + std::string(field.name) +
+                                "\", defaultText: \"" + std::string(field.defaultText) + "\" }";
         const std::size_t found = fields.find(row, next);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << row;
         next = found + row.size();

@@ -63,7 +63,9 @@ std::vector<std::uint8_t> IconRgba(int size)
             constexpr int samples = Oversampling * Oversampling;
             const auto grey = static_cast<std::uint8_t>(covered > 0 ? (levelSum + covered / 2) / covered : 0);
             const auto alpha = static_cast<std::uint8_t>((covered * 255 + samples / 2) / samples);
-            std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) * 4];
+            std::uint8_t* pixel =
+                &rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(size) + static_cast<std::size_t>(px)) *
+                      4];
             pixel[0] = grey;
             pixel[1] = grey;
             pixel[2] = grey;

@@ -47,7 +47,8 @@ bool WriteIcon(const std::filesystem::path& file, int size)
     PngRowWriter png(fd);
     bool written = png.Start(size, size, PngPixelFormat::Rgba8);
     for (int y = 0; written && y < size; ++y)
-        written = png.WriteRow(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) * BytesPerPixel);
+        written =
+            png.WriteRow(rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) * BytesPerPixel);
     written = written && png.Finish();
     const std::string failure = written ? std::string() : png.Error();
     if (::close(fd) != 0 && written) {

@@ -176,10 +176,35 @@ TEST(ElementaryFastPaths, StayWithinTheirErrorBounds)
 
 TEST(CorrectlyRounded, SpecialArgumentsFollowAnnexF)
 {
-    const double arguments[] = {0.0, -0.0, Inf, -Inf, NaN, -NaN, 1.0, -1.0, MinSubnormal, -MinSubnormal,
-                                MinNormal, 0x1.ffffffffffffep-1023, Max, -Max, 10.0, 1e22, 1e23, 0.1, 2.0,
-                                0x1p-54, -0x1p-54, 0x1.fffffffffffffp-55, 709.782712893384, 709.7827128933841,
-                                -708.3964185322641, -745.1332191019411, -745.1332191019412, -745.2, 709.8};
+    const double arguments[] = {0.0,
+                                -0.0,
+                                Inf,
+                                -Inf,
+                                NaN,
+                                -NaN,
+                                1.0,
+                                -1.0,
+                                MinSubnormal,
+                                -MinSubnormal,
+                                MinNormal,
+                                0x1.ffffffffffffep-1023,
+                                Max,
+                                -Max,
+                                10.0,
+                                1e22,
+                                1e23,
+                                0.1,
+                                2.0,
+                                0x1p-54,
+                                -0x1p-54,
+                                0x1.fffffffffffffp-55,
+                                709.782712893384,
+                                709.7827128933841,
+                                -708.3964185322641,
+                                -745.1332191019411,
+                                -745.1332191019412,
+                                -745.2,
+                                709.8};
     Disagreements d;
     for (const UnaryCase& f : UnaryFunctions) {
         for (const double x : arguments)
@@ -194,9 +219,10 @@ TEST(CorrectlyRounded, SpecialArgumentsFollowAnnexF)
 
 TEST(CorrectlyRounded, PowSpecialAndExactCasesFollowAnnexF)
 {
-    const double values[] = {0.0, -0.0, Inf, -Inf, NaN, 1.0, -1.0, 0.5, -0.5, 2.0, -2.0, 3.0, -3.0, 0.25,
-                             1.5, -1.5, 9.0, 81.0, 1e300, -1e300, MinSubnormal, -MinSubnormal, Max, 0x1p53, -0x1p53,
-                             0x1p53 + 2, 34.0, 17.0, 8.5, -1075.0, -1074.0, 1024.0, 1023.0, 0.75, 1.0 / 3};
+    const double values[] = {0.0,   -0.0,   Inf,          -Inf,          NaN,    1.0,    -1.0,    0.5,        -0.5,
+                             2.0,   -2.0,   3.0,          -3.0,          0.25,   1.5,    -1.5,    9.0,        81.0,
+                             1e300, -1e300, MinSubnormal, -MinSubnormal, Max,    0x1p53, -0x1p53, 0x1p53 + 2, 34.0,
+                             17.0,  8.5,    -1075.0,      -1074.0,       1024.0, 1023.0, 0.75,    1.0 / 3};
     Disagreements d;
     for (const double x : values) {
         for (const double y : values)
@@ -206,12 +232,36 @@ TEST(CorrectlyRounded, PowSpecialAndExactCasesFollowAnnexF)
     // to even), 81^8.5 and 9^17 are the same number; 2^-1075 is half the
     // smallest subnormal; roots of perfect powers.
     const std::pair<double, double> exact[] = {
-        {3.0, 34.0},       {9.0, 17.0},         {81.0, 8.5},        {6561.0, 4.25},       {2.0, -1075.0},
-        {2.0, -1074.0},    {0.5, 1075.0},       {4.0, -537.5},      {MinSubnormal, 0.5},  {9.0, 0.5},
-        {0x1p-1000, 1.25}, {2.0, 1024.0},       {2.0, 1023.5},      {-3.0, 33.0},         {-3.0, 34.0},
-        {6.25, 0.5},       {0x1.8p+1, 33.0},    {1e10, 0.5},        {1e16, 0.25},         {1e22, 0.5},
-        {3.0, 35.0},       {243.0, 0.2},        {0x1.fffffffffffffp+1023, 1.0}, {5.0, -3.0}, {2.0, 0.5},
-        {0x1p-1073, 0.5},  {0x1.8p-1074, 2.0},  {0x1.8p-537, 2.0},  {0x1.8p-538, 2.0},    {10.0, 22.0},
+        {3.0, 34.0},
+        {9.0, 17.0},
+        {81.0, 8.5},
+        {6561.0, 4.25},
+        {2.0, -1075.0},
+        {2.0, -1074.0},
+        {0.5, 1075.0},
+        {4.0, -537.5},
+        {MinSubnormal, 0.5},
+        {9.0, 0.5},
+        {0x1p-1000, 1.25},
+        {2.0, 1024.0},
+        {2.0, 1023.5},
+        {-3.0, 33.0},
+        {-3.0, 34.0},
+        {6.25, 0.5},
+        {0x1.8p+1, 33.0},
+        {1e10, 0.5},
+        {1e16, 0.25},
+        {1e22, 0.5},
+        {3.0, 35.0},
+        {243.0, 0.2},
+        {0x1.fffffffffffffp+1023, 1.0},
+        {5.0, -3.0},
+        {2.0, 0.5},
+        {0x1p-1073, 0.5},
+        {0x1.8p-1074, 2.0},
+        {0x1.8p-537, 2.0},
+        {0x1.8p-538, 2.0},
+        {10.0, 22.0},
     };
     for (const auto& [x, y] : exact)
         CheckPow(x, y, d);
@@ -314,14 +364,9 @@ TEST(CorrectlyRounded, RandomArgumentsAcrossTheRange)
         const double logBase = std::log(base);
         double y;
         switch (i % 3) {
-        case 0:
-            y = logBase == 0.0 ? 1.5 : Uniform(random, -760.0, 720.0) / logBase;
-            break;
-        case 1:
-            y = std::floor(Uniform(random, -60.0, 60.0));
-            break;
-        default:
-            y = std::bit_cast<double>(random());
+        case 0: y = logBase == 0.0 ? 1.5 : Uniform(random, -760.0, 720.0) / logBase; break;
+        case 1: y = std::floor(Uniform(random, -60.0, 60.0)); break;
+        default: y = std::bit_cast<double>(random());
         }
         CheckPow(i % 5 == 0 ? -base : base, y, d);
     }
@@ -345,8 +390,8 @@ TEST(CorrectlyRounded, ContiguousRunsAtTheEdges)
         }
     };
     Disagreements d;
-    for (const double centre : {0.0, 0x1p-54, -0x1p-54, 709.782712893384, -708.3964185322641, -745.1332191019411,
-                                0.6931471805599453, -1.0}) {
+    for (const double centre :
+         {0.0, 0x1p-54, -0x1p-54, 709.782712893384, -708.3964185322641, -745.1332191019411, 0.6931471805599453, -1.0}) {
         sweep(centre, [&](double x) { CheckUnary(UnaryFunctions[0], x, d); });
     }
     for (const double centre : {1.0, MinNormal, MinSubnormal * 2000, Max, 10.0, 0.1, 2.0, 1e22}) {

@@ -64,8 +64,7 @@ TEST(CorrectlyRoundedPictures, EveryPixelMatchesMpfr)
 {
     const Picture pictures[] = {
         {"default", 200, 200, Parameters(200.0, {"0", "0", "r", "i"}, 96)},
-        {"default, intensity 11.745166641953547", 250, 250,
-         Parameters(11.745166641953547, {"0", "0", "r", "i"}, 96)},
+        {"default, intensity 11.745166641953547", 250, 250, Parameters(11.745166641953547, {"0", "0", "r", "i"}, 96)},
         {"julia", 160, 160, Parameters(40.0, {"r", "i", "-0.8", "0.156"}, 1000)},
     };
     for (const Picture& picture : pictures) {

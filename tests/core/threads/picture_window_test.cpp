@@ -99,7 +99,8 @@ TEST(PictureWindow, FarZoomWindowTakesThePointsOfItsPlaceInTheWholePicture)
     std::vector<std::uint8_t> expected;
     for (int y = 0; y < Tile; ++y)
         for (int x = 0; x < Tile; ++x)
-            expected.push_back(ShadeGray(pipeline.PotentialAt(-1.5 + x * Step, -1.0 + y * Step), parameters.m_intensity));
+            expected.push_back(
+                ShadeGray(pipeline.PotentialAt(-1.5 + x * Step, -1.0 + y * Step), parameters.m_intensity));
     ParallelBandRenderer parallel(2);
     EXPECT_EQ(Render(parallel, pipeline), expected);
     // The offsets matter: the tile at the picture's left edge is another one.

@@ -64,8 +64,8 @@ double IntensityPlacing(double m, std::int32_t n, double exponent)
 TEST(LevelBounds, AgreesWithTheScalarShadingAtEveryExponentAndAroundTheEdges)
 {
     const std::int32_t counters[] = {2, 3, 7, 20, 64, 96, 127, 128, 500, 999, 1000};
-    std::vector<double> intensities = {200.0, 1.0, 1e-3, 1e15, 1e300, 1.7976931348623157e308, -3.5, -1e15,
-                                       0.0, 1e-300, 5e-324, 1e200};
+    std::vector<double> intensities = {200.0, 1.0,   1e-3, 1e15,   1e300,  1.7976931348623157e308,
+                                       -3.5,  -1e15, 0.0,  1e-300, 5e-324, 1e200};
     // Intensities that put a power of two right on the edge of level 0
     // (255 exp(-t) = 1), of level 254 and of exp rounding to 1, for a few
     // counters.
@@ -84,8 +84,8 @@ TEST(LevelBounds, AgreesWithTheScalarShadingAtEveryExponentAndAroundTheEdges)
         for (const std::int32_t n : counters) {
             for (int e = -20; e <= 1023; ++e) {
                 const double power = std::ldexp(1.0, e);
-                for (const double m : {power, std::nextafter(power, Inf), std::nextafter(2.0 * power, 0.0),
-                                       1.5 * power}) {
+                for (const double m :
+                     {power, std::nextafter(power, Inf), std::nextafter(2.0 * power, 0.0), 1.5 * power}) {
                     if (!std::isfinite(m) || m < RealPartGuard)
                         continue;
                     const int level = bounds.Level(m, m, n);
@@ -136,8 +136,7 @@ TEST(SettledCounter, SettlesOnlyCountersWhereEveryEndingShadesAlike)
         const double largestM = (2.0 * c.radiusSquared + radius) * (2.0 * c.radiusSquared + radius);
         for (const std::int32_t n : {settled, settled + 1, settled + 37, 1024, 1025, 32767}) {
             for (double m = RealPartGuard; m <= 2.0 * largestM; m *= 1.37) {
-                EXPECT_EQ(ScalarLevel(m, m, n, c.intensity), zeroLevel)
-                    << c.name << ": m " << m << " at counter " << n;
+                EXPECT_EQ(ScalarLevel(m, m, n, c.intensity), zeroLevel) << c.name << ": m " << m << " at counter " << n;
             }
             EXPECT_EQ(ScalarLevel(largestM, largestM, n, c.intensity), zeroLevel) << c.name << " at counter " << n;
             EXPECT_EQ(ScalarLevel(0.0, 0.0, n, c.intensity), zeroLevel) << c.name << ", the guard, at counter " << n;

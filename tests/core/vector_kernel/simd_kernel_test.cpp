@@ -42,8 +42,7 @@ PixelPipeline Pipeline(const ParameterSet& parameters, int width, int height)
     return MakePixelPipeline(parameters, width, height);
 }
 
-View MakeView(std::string name, int width, int height,
-              const std::function<void(ParameterSet&)>& edit = {})
+View MakeView(std::string name, int width, int height, const std::function<void(ParameterSet&)>& edit = {})
 {
     ParameterSet parameters;
     if (edit)
@@ -164,92 +163,103 @@ TEST(SimdKernel, EqualsScalarOnTableOfViews)
     const std::vector<View> views = {
         MakeView("mandelbrot defaults", 61, 53),
         MakeView("mandelbrot limit 32767", 24, 20, [](ParameterSet& p) { p.m_maxIter = 32767; }),
-        MakeView("julia -0.8+0.156i", 48, 40, [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-0.8", "0.156");
-            SetPlane(p, -1.6, 1.6, -1.0, 1.0);
-            p.m_maxIter = 1000;
-        }),
+        MakeView("julia -0.8+0.156i", 48, 40,
+                 [](ParameterSet& p) {
+                     SetSources(p, "r", "i", "-0.8", "0.156");
+                     SetPlane(p, -1.6, 1.6, -1.0, 1.0);
+                     p.m_maxIter = 1000;
+                 }),
         MakeView("real start, imaginary constant", 40, 37, [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); }),
-        MakeView("fixed and pixel sources mixed", 37, 41, [](ParameterSet& p) {
-            SetSources(p, "0.25", "I", "R", "-0.4");
-            p.m_maxIter = 300;
-        }),
-        MakeView("deep zoom", 32, 24, [&](ParameterSet& p) {
-            SetPlane(p, deepLeft, deepLeft + 4e-12, deepBottom, deepBottom + 3e-12);
-            p.m_maxIter = 3000;
-        }),
+        MakeView("fixed and pixel sources mixed", 37, 41,
+                 [](ParameterSet& p) {
+                     SetSources(p, "0.25", "I", "R", "-0.4");
+                     p.m_maxIter = 300;
+                 }),
+        MakeView("deep zoom", 32, 24,
+                 [&](ParameterSet& p) {
+                     SetPlane(p, deepLeft, deepLeft + 4e-12, deepBottom, deepBottom + 3e-12);
+                     p.m_maxIter = 3000;
+                 }),
         // Long orbits on both sides of the boundary, shaded with the bounds
         // on the potential close to their edges.
-        MakeView("boundary zoom, intensity 1e15", 40, 32, [](ParameterSet& p) {
-            SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
-            p.m_maxIter = 32767;
-            p.m_intensity = 1e15;
-        }),
+        MakeView("boundary zoom, intensity 1e15", 40, 32,
+                 [](ParameterSet& p) {
+                     SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
+                     p.m_maxIter = 32767;
+                     p.m_intensity = 1e15;
+                 }),
         // Pixels still running where their level settles, some of them
         // leaving just after with the largest m the radius allows.
-        MakeView("boundary zoom, radius 1e9, limit 32767", 40, 32, [](ParameterSet& p) {
-            SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
-            p.m_radius = 1e9;
-            p.m_maxIter = 32767;
-            p.m_intensity = 1e15;
-        }),
-        MakeView("radius 2", 64, 64, [](ParameterSet& p) {
-            p.m_radius = 2.0;
-            p.m_maxIter = 200;
-        }),
+        MakeView("boundary zoom, radius 1e9, limit 32767", 40, 32,
+                 [](ParameterSet& p) {
+                     SetPlane(p, -0.744143887037151, -0.743143887037151, 0.131325904205330, 0.132325904205330);
+                     p.m_radius = 1e9;
+                     p.m_maxIter = 32767;
+                     p.m_intensity = 1e15;
+                 }),
+        MakeView("radius 2", 64, 64,
+                 [](ParameterSet& p) {
+                     p.m_radius = 2.0;
+                     p.m_maxIter = 200;
+                 }),
         MakeView("radius 1e9", 33, 33, [](ParameterSet& p) { p.m_radius = 1e9; }),
         MakeView("limit 4", 45, 45, [](ParameterSet& p) { p.m_maxIter = 4; }),
         MakeView("limit 5", 45, 45, [](ParameterSet& p) { p.m_maxIter = 5; }),
         MakeView("overflowing Cr = 1e200", 20, 20, [](ParameterSet& p) { SetSources(p, "0", "0", "1e200", "i"); }),
-        MakeView("start so large its square overflows", 20, 20, [](ParameterSet& p) {
-            SetSources(p, "1e200", "1e200", "r", "i");
-        }),
+        MakeView("start so large its square overflows", 20, 20,
+                 [](ParameterSet& p) { SetSources(p, "1e200", "1e200", "r", "i"); }),
         MakeView("infinite fixed sources", 20, 20, [](ParameterSet& p) { SetSources(p, "r", "-1e999", "1e999", "i"); }),
         MakeView("plane of huge numbers", 30, 30, [](ParameterSet& p) { SetPlane(p, -1e300, 1e300, -1e300, 1e300); }),
-        MakeView("plane of tiny numbers", 30, 30, [](ParameterSet& p) {
-            SetPlane(p, -3e-310, 3e-310, -2e-310, 2e-310);
-            p.m_maxIter = 50;
-        }),
+        MakeView("plane of tiny numbers", 30, 30,
+                 [](ParameterSet& p) {
+                     SetPlane(p, -3e-310, 3e-310, -2e-310, 2e-310);
+                     p.m_maxIter = 50;
+                 }),
         // 2 * zr * zi falls among the subnormals, where (2 * zr) * zi and
         // 2 * (zr * zi) round apart; c = -2 then doubles the gap every step.
-        MakeView("subnormal products", 24, 2, [](ParameterSet& p) {
-            SetSources(p, "1e-160", "r", "-2", "0");
-            SetPlane(p, 1e-160, 3e-160, 0.0, 1.0);
-            p.m_maxIter = 2000;
-        }),
+        MakeView("subnormal products", 24, 2,
+                 [](ParameterSet& p) {
+                     SetSources(p, "1e-160", "r", "-2", "0");
+                     SetPlane(p, 1e-160, 3e-160, 0.0, 1.0);
+                     p.m_maxIter = 2000;
+                 }),
         MakeView("plane of one point", 17, 9, [](ParameterSet& p) { SetPlane(p, -0.75, -0.75, 0.1, 0.1); }),
         MakeView("negative intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = -3.5; }),
         // Orbits of every length up to 1000, so exponents -P intensity of
         // every size from 2^-61 to 2^-40 on both sides of 2^-54, whose levels
         // the vector shading takes from the size and sign alone.
-        MakeView("Julia set, exponents below 2^-40", 64, 64, [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-0.8", "0.156");
-            p.m_maxIter = 1000;
-        }),
-        MakeView("Julia set, exponents below 2^-40, negative intensity", 64, 64, [](ParameterSet& p) {
-            SetSources(p, "r", "i", "-0.8", "0.156");
-            p.m_maxIter = 1000;
-            p.m_intensity = -200.0;
-        }),
+        MakeView("Julia set, exponents below 2^-40", 64, 64,
+                 [](ParameterSet& p) {
+                     SetSources(p, "r", "i", "-0.8", "0.156");
+                     p.m_maxIter = 1000;
+                 }),
+        MakeView("Julia set, exponents below 2^-40, negative intensity", 64, 64,
+                 [](ParameterSet& p) {
+                     SetSources(p, "r", "i", "-0.8", "0.156");
+                     p.m_maxIter = 1000;
+                     p.m_intensity = -200.0;
+                 }),
         MakeView("zero intensity", 40, 40, [](ParameterSet& p) { p.m_intensity = 0.0; }),
-        MakeView("largest limit, all escaping", 40, 30, [](ParameterSet& p) {
-            SetPlane(p, 3.0, 5.0, -1.0, 1.0);
-            p.m_maxIter = LargestLimit;
-        }),
-        WithPipeline(MakeView("NaN fixed source", 20, 20), [](PixelPipeline& pipeline) {
-            pipeline.sources[SourceZi] = {SourceKind::Fixed, NaN};
-        }),
+        MakeView("largest limit, all escaping", 40, 30,
+                 [](ParameterSet& p) {
+                     SetPlane(p, 3.0, 5.0, -1.0, 1.0);
+                     p.m_maxIter = LargestLimit;
+                 }),
+        WithPipeline(MakeView("NaN fixed source", 20, 20),
+                     [](PixelPipeline& pipeline) {
+                         pipeline.sources[SourceZi] = {SourceKind::Fixed, NaN};
+                     }),
         WithPipeline(MakeView("NaN radius", 20, 20), [](PixelPipeline& pipeline) { pipeline.radius = NaN; }),
         WithPipeline(MakeView("zero radius", 20, 20), [](PixelPipeline& pipeline) { pipeline.radius = 0.0; }),
-        WithPipeline(MakeView("infinite radius", 20, 20), [](PixelPipeline& pipeline) {
-            pipeline.radius = 1e200;
-            pipeline.maxIter = 60;
-        }),
+        WithPipeline(MakeView("infinite radius", 20, 20),
+                     [](PixelPipeline& pipeline) {
+                         pipeline.radius = 1e200;
+                         pipeline.maxIter = 60;
+                     }),
         WithPipeline(MakeView("limit 2", 20, 20), [](PixelPipeline& pipeline) { pipeline.maxIter = 2; }),
         WithPipeline(MakeView("limit 1", 20, 20), [](PixelPipeline& pipeline) { pipeline.maxIter = 1; }),
-        WithPipeline(MakeView("smallest limit", 20, 20), [](PixelPipeline& pipeline) {
-            pipeline.maxIter = SmallestLimit;
-        }),
+        WithPipeline(MakeView("smallest limit", 20, 20),
+                     [](PixelPipeline& pipeline) { pipeline.maxIter = SmallestLimit; }),
     };
     ExpectFastEqualsScalar(views);
 }
@@ -260,11 +270,11 @@ TEST(SimdKernel, EqualsScalarOnCanvasesNarrowerThanVectorsAndOneRowBands)
     for (int width = 1; width <= 9; ++width) {
         for (int height = 1; height <= 3; ++height) {
             // Part of the window is inside the set, so quick and slow pixels share vectors.
-            views.push_back(MakeView(std::to_string(width) + "x" + std::to_string(height), width, height,
-                                     [](ParameterSet& p) {
-                                         SetPlane(p, -1.9, 0.6, -1.2, 1.2);
-                                         p.m_maxIter = 500;
-                                     }));
+            views.push_back(
+                MakeView(std::to_string(width) + "x" + std::to_string(height), width, height, [](ParameterSet& p) {
+                    SetPlane(p, -1.9, 0.6, -1.2, 1.2);
+                    p.m_maxIter = 500;
+                }));
         }
     }
     ExpectFastEqualsScalar(views, 32);
@@ -394,74 +404,74 @@ TEST_P(SimdKernelWhereOrbitsCycle, EqualsScalar)
 {
     std::vector<View> views;
     for (const std::uint32_t limit : {4u, 5u, 127u, 129u, 130u, 257u, 300u, 1000u, 1025u, 4097u, 32767u}) {
-        views.push_back(MakeView(std::string(GetParam().name) + ", limit " + std::to_string(limit), 19, 17,
-                                 [&](ParameterSet& p) {
-                                     GetParam().edit(p);
-                                     p.m_maxIter = limit;
-                                 }));
+        views.push_back(
+            MakeView(std::string(GetParam().name) + ", limit " + std::to_string(limit), 19, 17, [&](ParameterSet& p) {
+                GetParam().edit(p);
+                p.m_maxIter = limit;
+            }));
     }
     ExpectFastEqualsScalar(views);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Views, SimdKernelWhereOrbitsCycle,
-    testing::Values(
-        CycleCase{"AroundZero", [](ParameterSet& p) { SetPlane(p, -0.1, 0.1, -0.1, 0.1); }},
-        CycleCase{"PeriodTwoDisc", [](ParameterSet& p) { SetPlane(p, -1.1, -0.9, -0.1, 0.1); }},
-        CycleCase{"SeahorseValley", [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); }},
-        CycleCase{"PeriodThreeBulb", [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); }},
-        CycleCase{"RealAxisNearMinusTwo", [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); }},
-        // Periods 5 to 32, and longer ones near the cusp: skipped in the
-        // vectors rather than looked for lane by lane.
-        CycleCase{"PeriodsFiveToThirtyTwo", [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); }},
-        CycleCase{"LongPeriodsNearTheCusp", [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); }},
-        // Most pixels leave within a few steps and the rest settle on a
-        // period of 5, so groups hand on their last pixels early, between
-        // two of their looks.
-        CycleCase{"JuliaSettlingOnPeriodFive",
-                  [](ParameterSet& p) {
-                      SetSources(p, "r", "i", "-0.5", "0.56");
-                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-                  }},
-        CycleCase{"DefaultView", [](ParameterSet&) {}},
-        // Orbits that settle ever more slowly towards the edges of the main
-        // cardioid and of the 2-cycle disc, caught in traps where those can
-        // be proven, run out where not; in radius 2, which leaves the traps
-        // around the 2-cycle the least room. So high an intensity settles no
-        // level early, and every orbit runs to the limit or its trap.
-        CycleCase{"CardioidEdgeAtTheCusp",
-                  [](ParameterSet& p) {
-                      SetPlane(p, 0.24, 0.26, -0.01, 0.01);
-                      p.m_intensity = 1e300;
-                  }},
-        CycleCase{"WhereCardioidMeetsTheTwoCycleDisc",
-                  [](ParameterSet& p) {
-                      SetPlane(p, -0.76, -0.74, -0.01, 0.01);
-                      p.m_intensity = 1e300;
-                  }},
-        CycleCase{"TwoCycleDiscEdgeInRadiusTwo",
-                  [](ParameterSet& p) {
-                      SetPlane(p, -1.26, -1.24, -0.01, 0.01);
-                      p.m_radius = 2.0;
-                      p.m_intensity = 1e300;
-                  }},
-        CycleCase{"PeriodThreeBulbEdge",
-                  [](ParameterSet& p) {
-                      SetPlane(p, -0.2, 0.0, 0.6, 0.7);
-                      p.m_intensity = 1e30;
-                  }},
-        CycleCase{"JuliaRabbit",
-                  [](ParameterSet& p) {
-                      SetSources(p, "r", "i", "-0.12", "0.75");
-                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-                  }},
-        CycleCase{"JuliaBasilica",
-                  [](ParameterSet& p) {
-                      SetSources(p, "r", "i", "-1", "0");
-                      SetPlane(p, -1.5, 1.5, -1.5, 1.5);
-                  }},
-        CycleCase{"RealStartImaginaryConstant", [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); }},
-        CycleCase{"FixedAndPixelSourcesMixed", [](ParameterSet& p) { SetSources(p, "0.25", "I", "R", "-0.4"); }}),
+    testing::Values(CycleCase{"AroundZero", [](ParameterSet& p) { SetPlane(p, -0.1, 0.1, -0.1, 0.1); }},
+                    CycleCase{"PeriodTwoDisc", [](ParameterSet& p) { SetPlane(p, -1.1, -0.9, -0.1, 0.1); }},
+                    CycleCase{"SeahorseValley", [](ParameterSet& p) { SetPlane(p, -0.8, -0.7, 0.05, 0.15); }},
+                    CycleCase{"PeriodThreeBulb", [](ParameterSet& p) { SetPlane(p, -0.2, 0.0, 0.65, 0.85); }},
+                    CycleCase{"RealAxisNearMinusTwo", [](ParameterSet& p) { SetPlane(p, -2.0, -1.9, 0.0, 0.0); }},
+                    // Periods 5 to 32, and longer ones near the cusp: skipped in the
+                    // vectors rather than looked for lane by lane.
+                    CycleCase{"PeriodsFiveToThirtyTwo", [](ParameterSet& p) { SetPlane(p, -0.52, -0.48, 0.54, 0.58); }},
+                    CycleCase{"LongPeriodsNearTheCusp", [](ParameterSet& p) { SetPlane(p, 0.35, 0.4, 0.1, 0.15); }},
+                    // Most pixels leave within a few steps and the rest settle on a
+                    // period of 5, so groups hand on their last pixels early, between
+                    // two of their looks.
+                    CycleCase{"JuliaSettlingOnPeriodFive",
+                              [](ParameterSet& p) {
+                                  SetSources(p, "r", "i", "-0.5", "0.56");
+                                  SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                              }},
+                    CycleCase{"DefaultView", [](ParameterSet&) {}},
+                    // Orbits that settle ever more slowly towards the edges of the main
+                    // cardioid and of the 2-cycle disc, caught in traps where those can
+                    // be proven, run out where not; in radius 2, which leaves the traps
+                    // around the 2-cycle the least room. So high an intensity settles no
+                    // level early, and every orbit runs to the limit or its trap.
+                    CycleCase{"CardioidEdgeAtTheCusp",
+                              [](ParameterSet& p) {
+                                  SetPlane(p, 0.24, 0.26, -0.01, 0.01);
+                                  p.m_intensity = 1e300;
+                              }},
+                    CycleCase{"WhereCardioidMeetsTheTwoCycleDisc",
+                              [](ParameterSet& p) {
+                                  SetPlane(p, -0.76, -0.74, -0.01, 0.01);
+                                  p.m_intensity = 1e300;
+                              }},
+                    CycleCase{"TwoCycleDiscEdgeInRadiusTwo",
+                              [](ParameterSet& p) {
+                                  SetPlane(p, -1.26, -1.24, -0.01, 0.01);
+                                  p.m_radius = 2.0;
+                                  p.m_intensity = 1e300;
+                              }},
+                    CycleCase{"PeriodThreeBulbEdge",
+                              [](ParameterSet& p) {
+                                  SetPlane(p, -0.2, 0.0, 0.6, 0.7);
+                                  p.m_intensity = 1e30;
+                              }},
+                    CycleCase{"JuliaRabbit",
+                              [](ParameterSet& p) {
+                                  SetSources(p, "r", "i", "-0.12", "0.75");
+                                  SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                              }},
+                    CycleCase{"JuliaBasilica",
+                              [](ParameterSet& p) {
+                                  SetSources(p, "r", "i", "-1", "0");
+                                  SetPlane(p, -1.5, 1.5, -1.5, 1.5);
+                              }},
+                    CycleCase{"RealStartImaginaryConstant", [](ParameterSet& p) { SetSources(p, "r", "0", "0", "i"); }},
+                    CycleCase{"FixedAndPixelSourcesMixed",
+                              [](ParameterSet& p) { SetSources(p, "0.25", "I", "R", "-0.4"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A one-pixel canvas sits exactly on (Left, Bottom), so c is known exactly.
@@ -541,8 +551,8 @@ TEST(ParallelBandRenderer, StreamsWholeBandsInOrderAndStopsAtAFailedHandOn)
     struct Case {
         int threads;
         std::size_t buffers;
-        int failAt;   // the band whose hand-on fails; -1: none
-        bool throws;  // it throws rather than returning false
+        int failAt;  // the band whose hand-on fails; -1: none
+        bool throws; // it throws rather than returning false
     };
     for (const Case& c : std::vector<Case>{{1, 2, -1, false},
                                            {2, 2, -1, false},
@@ -552,8 +562,8 @@ TEST(ParallelBandRenderer, StreamsWholeBandsInOrderAndStopsAtAFailedHandOn)
                                            {3, 2, 0, false},
                                            {2, 3, 4, true},
                                            {3, 3, 5, true}}) {
-        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.buffers << " buffers, failing at "
-                                        << c.failAt << (c.throws ? " by throwing" : ""));
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.buffers << " buffers, failing at " << c.failAt
+                                        << (c.throws ? " by throwing" : ""));
         ParallelBandRenderer renderer(c.threads);
         std::vector<std::vector<std::uint8_t>> storage(c.buffers, std::vector<std::uint8_t>(bandBytes, 0xA5));
         std::vector<std::span<std::uint8_t>> buffers(storage.begin(), storage.end());

@@ -1,3 +1,3 @@
 #include "fields/field_rule.h"
-  #  include "render/options.h" // a wrong turn
+#include "render/options.h" // a wrong turn
 #include "hwy/highway.h"

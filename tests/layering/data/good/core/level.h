@@ -2,4 +2,6 @@
 
 #include <cstdint>
 
-namespace fake { using Level = std::uint8_t; }
+namespace fake {
+using Level = std::uint8_t;
+}
