@@ -7,7 +7,6 @@ client asks for tiles and must get them; the server's resident memory is
 sampled. Usage: robustness.py PATH/TO/potential-serve [SECONDS]"""
 
 import http.client
-import os
 import random
 import signal
 import socket
