@@ -21,6 +21,7 @@ import urllib.parse
 import urllib.request
 
 from PIL import Image
+from selenium.common.exceptions import TimeoutException
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common import utils as webdriver_utils
@@ -522,15 +523,21 @@ class ExplorerTest(unittest.TestCase):
                 WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: said in note.text)
                 self.assertTrue(note.is_displayed())
                 # The histogram shows the levels on screen: here one grey bar
-                # (the red line marks the median's level).
-                bars = page.driver.execute_script("""
-                    const canvas = document.getElementById('histogram');
-                    const data = canvas.getContext('2d').getImageData(0, canvas.height - 1, 256, 1).data;
-                    const drawn = [];
-                    for (let level = 0; level < 256; ++level)
-                        if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
-                    return drawn;""")
-                self.assertEqual(len(bars), 1, bars)
+                # (the red line marks the median's level). It follows the
+                # tiles as they arrive, which may be after the note.
+                def bars():
+                    return page.driver.execute_script("""
+                        const canvas = document.getElementById('histogram');
+                        const data = canvas.getContext('2d').getImageData(0, canvas.height - 1, 256, 1).data;
+                        const drawn = [];
+                        for (let level = 0; level < 256; ++level)
+                            if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
+                        return drawn;""")
+                try:
+                    WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: len(bars()) == 1)
+                except TimeoutException:
+                    pass
+                self.assertEqual(len(bars()), 1, bars())
         # Past double precision the map zooms no further.
         level = page.tiles()[0]["level"]
         page.element(".leaflet-control-zoom-in").click()
