@@ -18,8 +18,10 @@ namespace {
 // The signature and the header chunk: 8 + 4 + 4 + 13 + 4 bytes.
 constexpr std::size_t SignatureBytes = 8;
 constexpr std::size_t HeaderEnd = SignatureBytes + 12 + 13;
-// Where the header's colour type is.
-constexpr std::size_t ColourTypeAt = SignatureBytes + 8 + 9;
+// Where the header's 13 bytes of data start, and its colour type among them.
+constexpr std::size_t HeaderDataAt = SignatureBytes + 8;
+constexpr std::size_t HeaderDataBytes = 13;
+constexpr std::size_t ColourTypeInHeader = 9;
 constexpr char IndexedColour = 3;
 
 void AppendBigEndian(std::string& bytes, std::uint32_t value)
@@ -42,8 +44,8 @@ void AppendChunk(std::string& bytes, std::string_view name, std::string_view dat
 // grey PNG's first HeaderEnd bytes.
 std::string IndexedStart(std::string_view greyStart, const picture::Palette& palette)
 {
-    std::string header(greyStart.substr(SignatureBytes + 8, 13));
-    header[9] = IndexedColour;
+    std::string header(greyStart.substr(HeaderDataAt, HeaderDataBytes));
+    header[ColourTypeInHeader] = IndexedColour;
     std::string bytes(greyStart.substr(0, SignatureBytes));
     AppendChunk(bytes, "IHDR", header);
     std::string colours;
