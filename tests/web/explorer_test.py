@@ -138,18 +138,30 @@ class Explorer:
                 // A tile waiting for its Intensity has no address yet.
                 if (!image.getAttribute('src'))
                     return {level: null, x: null, y: null, left: box.left, top: box.top, loaded: false};
-                const [level, x, y] = new URL(image.src).pathname.match(/\\d+/g).map(Number);
-                return {level, x, y, left: box.left, top: box.top,
+                const address = new URL(image.src);
+                const [level, x, y] = address.pathname.match(/\\d+/g).map(Number);
+                return {level, x, y, left: box.left, top: box.top, intensity: address.searchParams.get('intensity'),
                         loaded: image.classList.contains('leaflet-tile-loaded')};
             });""")
 
     def settle(self):
-        """Waits until every tile on screen is loaded and of one level."""
-        def settled(_):
+        """Waits until every tile on screen is loaded, of one level and one
+        intensity, and stays so: a re-shade for the settled view may start
+        a moment after its last tile, later still on a loaded machine."""
+        def settled():
             tiles = self.tiles()
-            return tiles and all(t["loaded"] for t in tiles) and len({t["level"] for t in tiles}) == 1
-        WebDriverWait(self.driver, WAIT_SECONDS).until(settled)
-        time.sleep(0.3)  # the browser paints the last tiles
+            if not tiles or not all(t["loaded"] for t in tiles):
+                return None
+            if len({(t["level"], t["intensity"]) for t in tiles}) != 1:
+                return None
+            return sorted((t["level"], t["x"], t["y"], t["intensity"] or "") for t in tiles)
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            WebDriverWait(self.driver, WAIT_SECONDS).until(lambda _: settled() is not None)
+            first = settled()
+            time.sleep(0.5)  # the browser paints the last tiles; a re-shade shows itself
+            if first is not None and settled() == first or time.monotonic() > deadline:
+                return
 
     def screen(self):
         return Image.open(io.BytesIO(self.driver.get_screenshot_as_png()))
