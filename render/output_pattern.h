@@ -24,8 +24,8 @@ struct OutputPatternRead {
 
 // Accepts exactly one field "%[flags][width]d" (or i or u; flags 0 and -;
 // width up to MostPatternWidth) and "%%" for a percent sign; anything else
-// after a '%' is an error. The field lies in the last component, so all
-// frames share one folder.
+// after a '%' is an error. The field may also lie in a folder's name
+// ("run-%d/frame.png"): each frame's folder must then exist already.
 inline constexpr int MostPatternWidth = 20;
 OutputPatternRead ParseOutputPattern(std::string_view text);
 
