@@ -32,6 +32,8 @@ SCREENS = {"phone": (390, 844), "tablet": (768, 1024), "laptop": (1280, 800), "d
 NARROW_WIDTH = 700
 # The page's own files, Leaflet and its styles on a first load, in bytes.
 FIRST_LOAD_BYTES = 120_000
+# The page's sources, which the build minifies into the folder served.
+SOURCE_WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
 TOUCH_TARGET = 44
 POINTER_TARGET = 24
 # Held well past the page's half second, so a busy machine cannot make the
@@ -369,6 +371,13 @@ class ScreensTest(unittest.TestCase):
         for resource in page_files:
             if resource["plain"] > 1000:
                 self.assertLess(resource["packed"], resource["plain"], resource["name"])
+        # The page's own scripts and styles come minified: smaller than
+        # their sources even before compression.
+        own = [r for r in page_files if r["name"].startswith("/web/") and r["name"].endswith((".js", ".css"))]
+        self.assertGreater(len(own), 20)
+        for resource in own:
+            source = os.path.join(SOURCE_WEB, resource["name"][len("/web/"):])
+            self.assertLess(resource["plain"], os.path.getsize(source), resource["name"])
 
 
 # The pictures in docs/: the edge of the set at a phone's size with a long
