@@ -1,7 +1,8 @@
 # The explorer page as served, in ${POTENTIAL_SERVED_WEB_DIR} and installed
 # from there: the modules and the style sheet minified, a brotli copy
 # beside every text file (the server sends it where the browser takes br,
-# and gzips the rest itself). The sources in web/ stay the files
+# and gzips the rest itself), and the README's explorer section as a page
+# of its own, which the help links to. The sources in web/ stay the files
 # the node tests import and what `--web web` serves as they are.
 #
 # esbuild minifies each module alone (no bundling): imports and exports keep
@@ -49,6 +50,32 @@ foreach(name IN LISTS web_copied)
   list(APPEND web_files ${web_served}/${name})
 endforeach()
 
+# The README's section on the explorer, rendered by python3-markdown, with
+# the screenshots it shows; links to files that are not served become text.
+set(readme_anchor exploring-in-a-browser-potential-serve)
+set(readme_images docs/explorer-desktop.png docs/explorer-phone.png)
+set(readme_page ${web_served}/readme.html)
+execute_process(COMMAND /usr/bin/python3 -c "import markdown" RESULT_VARIABLE markdown_missing
+  OUTPUT_QUIET ERROR_QUIET)
+if(markdown_missing)
+  message(WARNING "No python3-markdown: the help's link to the README's explorer section is not served")
+else()
+  set(image_files)
+  foreach(image IN LISTS readme_images)
+    add_custom_command(OUTPUT ${web_served}/${image}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${image} ${web_served}/${image}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${image} VERBATIM)
+    list(APPEND image_files ${web_served}/${image})
+  endforeach()
+  add_custom_command(OUTPUT ${readme_page}
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/readme_page.py ${PROJECT_SOURCE_DIR}/README.md
+      ${readme_anchor} ${readme_page} ${readme_images}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/readme_page.py ${PROJECT_SOURCE_DIR}/README.md
+    COMMENT "Writing the README's explorer section as web/readme.html" VERBATIM)
+  list(APPEND web_files ${readme_page})
+  install(FILES ${image_files} DESTINATION ${POTENTIAL_WEB_INSTALL_DIR}/docs)
+endif()
+
 # Brotli at its best, once at build time, for the text the page loads;
 # gzip is the server's own. The copy gets its own time (not the file's, cut
 # to whole seconds): the server sends only a copy at least as new as its file.
@@ -65,5 +92,5 @@ if(POTENTIAL_BROTLI)
   endforeach()
 endif()
 
-add_custom_target(potential_served_page ALL DEPENDS ${web_files} ${web_packed})
+add_custom_target(potential_served_page ALL DEPENDS ${web_files} ${web_packed} ${image_files})
 install(FILES ${web_files} ${web_packed} DESTINATION ${POTENTIAL_WEB_INSTALL_DIR})
