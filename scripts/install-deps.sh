@@ -11,7 +11,7 @@ packages=(
   locales desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
   lld wasi-libc libc++-dev-wasm32 libclang-rt-14-dev-wasm32 musl-tools
-  libmicrohttpd-dev nginx wrk libjs-leaflet nodejs zsh
+  libmicrohttpd-dev nginx wrk libjs-leaflet nodejs zsh esbuild brotli python3-markdown
   chromium chromium-driver python3-selenium python3-pil
 )
 

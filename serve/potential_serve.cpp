@@ -39,14 +39,14 @@ void Say(std::FILE* stream, const std::string& text)
     std::fflush(stream);
 }
 
-// The page's files: the source folder for a program run from its build
-// tree, the installed share folder otherwise.
+// The page's files: the page as built (minified) in the build tree for a
+// program run from there, the installed share folder otherwise.
 std::string DefaultWebFolder()
 {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error).string();
     if (!error && program.starts_with(std::string(POTENTIAL_BUILD_DIR) + "/"))
-        return POTENTIAL_SOURCE_WEB_DIR;
+        return POTENTIAL_SERVED_WEB_DIR;
     return POTENTIAL_INSTALLED_WEB_DIR;
 }
 

@@ -57,9 +57,13 @@ std::string OptionLine(std::string_view option, std::string_view description, st
     line += option;
     line.append(line.size() < 24 ? 24 - line.size() : 1, ' ');
     line += description;
-    line += " [";
-    line += value;
-    line += "]\n";
+    // A switch has no value, so no default to show.
+    if (!value.empty()) {
+        line += " [";
+        line += value;
+        line += "]";
+    }
+    line += "\n";
     return line;
 }
 

@@ -36,11 +36,15 @@ export function StartHelp() {
         if (event.target === help)
             CloseHelp();
     });
-    // The close button is the overlay's one control: Tab stays on it.
+    // Tab and Shift+Tab go round the overlay's controls (the README's link
+    // and Close) and never out to the page beneath.
     help.addEventListener("keydown", (event) => {
-        if (event.key === "Tab") {
-            event.preventDefault();
-            byId("help-close").focus();
-        }
+        if (event.key !== "Tab")
+            return;
+        event.preventDefault();
+        const controls = [...help.querySelectorAll("a[href], button")];
+        const at = controls.indexOf(document.activeElement);
+        const step = event.shiftKey ? -1 : 1;
+        controls[(at + step + controls.length) % controls.length].focus();
     });
 }

@@ -21,10 +21,10 @@ import explorer_test  # noqa: E402
 
 class Paths:
     def __init__(self, build):
-        source = os.path.join(os.path.dirname(__file__), "..", "..")
         self.serve = os.path.join(build, "tools", "potential-serve")
         self.render = os.path.join(build, "tools", "potential-render")
-        self.web = os.path.abspath(os.path.join(source, "web"))
+        # The page as built and installed: minified, with brotli copies.
+        self.web = os.path.abspath(os.path.join(build, "web"))
         self.chromium = "/usr/bin/chromium"
         self.chromedriver = "/usr/bin/chromedriver"
 

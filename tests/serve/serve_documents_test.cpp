@@ -63,7 +63,8 @@ struct HelpOption {
     std::string defaultText;
 };
 
-// "  --name ARG   description [default]" lines of --help.
+// "  --name ARG   description [default]" lines of --help; a switch's has
+// no default.
 std::vector<HelpOption> HelpOptions(const std::string& help)
 {
     std::vector<HelpOption> options;
@@ -73,8 +74,9 @@ std::vector<HelpOption> HelpOptions(const std::string& help)
         if (!line.starts_with("  -") || dashes == std::string::npos)
             continue;
         const std::size_t end = line.find_first_of(" =", dashes);
-        const std::size_t open = line.rfind(" [");
-        options.push_back({line.substr(dashes, end - dashes), line.substr(open + 2, line.size() - open - 3)});
+        const std::size_t open = line.ends_with(']') ? line.rfind(" [") : std::string::npos;
+        options.push_back({line.substr(dashes, end - dashes),
+                           open == std::string::npos ? "" : line.substr(open + 2, line.size() - open - 3)});
     }
     return options;
 }

@@ -189,5 +189,22 @@ TEST(ServeSettings, ListensOnLoopbackUnlessTold)
     EXPECT_NE(ServeHelpText(defaults).find("loopback"), std::string::npos);
 }
 
+TEST(ServeSettings, TheHelpShowsADefaultOnlyForOptionsWithAValue)
+{
+    ServeSettings defaults;
+    defaults.webFolder = "/srv/web";
+    const std::string help = ServeHelpText(defaults);
+    EXPECT_EQ(help.find("[]"), std::string::npos) << help;
+    const std::string_view lines[] = {
+        "  -q, --quiet           no line when ready to serve and when stopped\n",
+        "  -h, --help            show this help and exit\n",
+        "  --version             show the version and exit\n",
+        "  --web DIR             folder of the viewer page [/srv/web]\n",
+        "  --queue N             tiles waiting to render before 503 [64]\n",
+    };
+    for (const std::string_view line : lines)
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace potential::serve

@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.error
 import urllib.parse
 import urllib.request
 
@@ -32,6 +33,8 @@ SCREENS = {"phone": (390, 844), "tablet": (768, 1024), "laptop": (1280, 800), "d
 NARROW_WIDTH = 700
 # The page's own files, Leaflet and its styles on a first load, in bytes.
 FIRST_LOAD_BYTES = 120_000
+# The page's sources, which the build minifies into the folder served.
+SOURCE_WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
 TOUCH_TARGET = 44
 POINTER_TARGET = 24
 # Held well past the page's half second, so a busy machine cannot make the
@@ -225,6 +228,11 @@ class ScreensTest(unittest.TestCase):
         for words in ("Mouse", "Touch", "Keyboard", "Radius", "README"):
             self.assertIn(words, help_text)
         page.driver.save_screenshot(os.path.join(PATHS.screenshots, "laptop-help.png"))
+        # Tab goes round the link to the README and Close, both ways.
+        for keys, expected in ((Keys.TAB, "help-readme"), (Keys.TAB, "help-close"),
+                               (Keys.SHIFT + Keys.TAB, "help-readme"), (Keys.SHIFT + Keys.TAB, "help-close")):
+            page.driver.switch_to.active_element.send_keys(keys)
+            self.assertEqual(page.active_id(), expected)
         page.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
         WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: not page.element("#help").is_displayed())
         self.assertEqual(page.active_id(), "map")
@@ -355,6 +363,53 @@ class ScreensTest(unittest.TestCase):
             with self.subTest(screen=name, help=True):
                 page.element("#help-button").click()
                 self.assertEqual(violations(page), [])
+            with self.subTest(screen=name, readme=True):
+                page.element("#help-readme").click()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(
+                    lambda _: page.js("return document.readyState === 'complete' && !!document.querySelector('h1')"))
+                self.assertEqual(violations(page), [])
+
+    def test_help_links_to_the_readme_section(self):
+        page = self.screen("phone")
+        page.open("#z=2&x=600&y=500")
+        address = page.address()
+        page.element("#help-button").click()
+        link = page.element("#help-readme")
+        target = urllib.parse.urlsplit(link.get_attribute("href"))
+        link.click()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.js("return document.readyState") == "complete")
+        # The anchor is the section's heading, and what it shows is there:
+        # the screenshots load, nothing is wider than a phone.
+        heading = page.js("const h = document.getElementById(arguments[0]); return h && [h.tagName, h.textContent];",
+                          target.fragment)
+        self.assertEqual(heading, ["H1", "Exploring in a browser: potential-serve"])
+        self.assertIn("Tab reaches the map", page.element("main").text)
+        images = page.js("return [...document.images].map((i) => i.complete && i.naturalWidth > 0)")
+        self.assertEqual(images, [True, True])
+        self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), SCREENS["phone"][0])
+        # Back is the map where it was.
+        page.driver.back()
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.js("return !!document.getElementById('map')"))
+        self.assertEqual(page.address(), address)
+
+        # Served as every static file is: compressed as asked, a strong ETag
+        # that a 304 answers, revalidated each time.
+        def get(path, **headers):
+            request = urllib.request.Request(self.base_url + path.lstrip("/"), headers=headers)
+            try:
+                with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as answer:
+                    return answer.status, answer.headers
+            except urllib.error.HTTPError as answer:
+                return answer.code, answer.headers
+
+        for coding in ("br", "gzip"):
+            with self.subTest(coding=coding):
+                status, headers = get(target.path, **{"Accept-Encoding": coding})
+                self.assertEqual((status, headers["Content-Encoding"], headers["Content-Type"]),
+                                 (200, coding, "text/html; charset=utf-8"))
+                self.assertEqual((headers["Cache-Control"], headers["Vary"]), ("no-cache", "Accept-Encoding"))
+                self.assertEqual(get(target.path, **{"Accept-Encoding": coding, "If-None-Match": headers["ETag"]})[0],
+                                 304)
 
     def test_first_load_is_small_and_compressed(self):
         page = self.screen("laptop")
@@ -369,6 +424,13 @@ class ScreensTest(unittest.TestCase):
         for resource in page_files:
             if resource["plain"] > 1000:
                 self.assertLess(resource["packed"], resource["plain"], resource["name"])
+        # The page's own scripts and styles come minified: smaller than
+        # their sources even before compression.
+        own = [r for r in page_files if r["name"].startswith("/web/") and r["name"].endswith((".js", ".css"))]
+        self.assertGreater(len(own), 20)
+        for resource in own:
+            source = os.path.join(SOURCE_WEB, resource["name"][len("/web/"):])
+            self.assertLess(resource["plain"], os.path.getsize(source), resource["name"])
 
 
 # The pictures in docs/: the edge of the set at a phone's size with a long
