@@ -43,8 +43,7 @@ public:
         };
         const auto start = [&](int index) {
             const Band band = bandAt(index);
-            return m_queue.StartPictureBand(pipeline, band.firstRow, band.rowCount,
-                                            StreamBuffer(buffers, band, width));
+            return m_queue.StartPictureBand(pipeline, band.firstRow, band.rowCount, StreamBuffer(buffers, band, width));
         };
         // Two bands at most on their way, each in a buffer of its own.
         std::optional<RenderQueue::PictureBand> bands[2];

@@ -156,8 +156,7 @@ int RenderQueue::WaitingPictureParts()
 
 RenderQueue::Entry RenderQueue::TakeNext()
 {
-    const bool pictureTurn =
-        !m_pictureParts.empty() && (m_tiles.empty() || m_tilesPastPicture >= TilesPerPicturePart);
+    const bool pictureTurn = !m_pictureParts.empty() && (m_tiles.empty() || m_tilesPastPicture >= TilesPerPicturePart);
     std::deque<Entry>& from = pictureTurn ? m_pictureParts : m_tiles;
     Entry entry = std::move(from.front());
     from.pop_front();
