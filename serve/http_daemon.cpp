@@ -8,6 +8,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ struct RequestRecord {
 struct PipeBody {
     int fd;
     std::shared_ptr<std::atomic<std::uint64_t>> sent;
+    MHD_Connection* connection;
+    HttpDaemon* daemon;
 };
 
 ssize_t ReadPipe(void* context, std::uint64_t, char* buffer, std::size_t size)
@@ -54,6 +57,21 @@ ssize_t ReadPipe(void* context, std::uint64_t, char* buffer, std::size_t size)
     do {
         got = ::read(body.fd, buffer, size);
     } while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Nothing yet: the picture waits for its next band, perhaps behind
+        // tiles. The connection's thread serves its other connections
+        // meanwhile; the connection is resumed once the pipe has bytes or
+        // has closed. Until then its descriptor stays open: the response,
+        // which closes it, outlives a suspended connection.
+        MHD_suspend_connection(body.connection);
+        body.daemon->RunAside([fd = body.fd, connection = body.connection] {
+            pollfd readable{fd, POLLIN, 0};
+            while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
+            }
+            MHD_resume_connection(connection);
+        });
+        return 0;
+    }
     if (got == 0)
         return MHD_CONTENT_READER_END_OF_STREAM;
     if (got < 0)
@@ -83,13 +101,21 @@ MHD_Result CollectArgument(void* context, MHD_ValueKind, const char* key, const 
     return MHD_YES;
 }
 
-MHD_Response* MakeResponse(const Response& response, RequestRecord& record)
+MHD_Response* MakeResponse(const Response& response, RequestRecord& record, MHD_Connection* connection,
+                           HttpDaemon& daemon)
 {
     std::uint64_t& bytes = record.bytes;
     if (response.streamFd >= 0) {
         record.streamed = std::make_shared<std::atomic<std::uint64_t>>(0);
         constexpr std::size_t StreamBlock = 64 * 1024;
-        auto* body = new PipeBody{response.streamFd, record.streamed};
+        // Read without waiting, so a picture's connection never holds its
+        // thread while the picture is rendered.
+        const int flags = ::fcntl(response.streamFd, F_GETFL);
+        if (flags < 0 || ::fcntl(response.streamFd, F_SETFL, flags | O_NONBLOCK) < 0) {
+            ::close(response.streamFd);
+            return nullptr;
+        }
+        auto* body = new PipeBody{response.streamFd, record.streamed, connection, &daemon};
         MHD_Response* reply =
             MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, StreamBlock, &ReadPipe, body, &ClosePipe);
         if (!reply)
@@ -134,9 +160,9 @@ MHD_Result CollectHeader(void* context, MHD_ValueKind, const char* key, const ch
     return MHD_YES;
 }
 
-MHD_Result Queue(MHD_Connection* connection, const Response& response, RequestRecord& record)
+MHD_Result Queue(MHD_Connection* connection, const Response& response, RequestRecord& record, HttpDaemon& daemon)
 {
-    MHD_Response* reply = MakeResponse(response, record);
+    MHD_Response* reply = MakeResponse(response, record, connection, daemon);
     if (!reply)
         return MHD_NO;
     for (const auto& [name, value] : response.headers)
@@ -185,7 +211,7 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
             refused.status = 400;
             refused.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
             refused.body = std::make_shared<const std::string>("the request's length is ambiguous");
-            return Queue(connection, refused, *record);
+            return Queue(connection, refused, *record, daemon);
         }
         return MHD_YES;
     }
@@ -195,7 +221,7 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
         return MHD_YES;
     }
     if (record->made)
-        return Queue(connection, *record->made, *record);
+        return Queue(connection, *record->made, *record, daemon);
 
     QueryArguments arguments;
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &arguments);
@@ -211,7 +237,7 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
         started = Routes::Started{InternalError(), nullptr};
     }
     if (!started.later)
-        return Queue(connection, started.response, *record);
+        return Queue(connection, started.response, *record, daemon);
     // A tile to render: the connection holds no thread meanwhile. It is
     // resumed with the answer, and this is called again to send it.
     MHD_suspend_connection(connection);

@@ -8,6 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -15,13 +18,50 @@ namespace potential::serve {
 
 namespace {
 
-// The band renderer of a stream: each band is one job of the queue.
+// The band renderer of a stream: each band is rendered by the queue's
+// threads, behind the tiles.
 class QueuedBandRenderer final : public BandRenderer {
 public:
     explicit QueuedBandRenderer(RenderQueue& queue) : m_queue(queue) {}
     void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount, std::span<std::uint8_t> levels) override
     {
-        m_queue.Run([&](BandRenderer& renderer) { renderer.RenderBand(pipeline, firstRow, rowCount, levels); });
+        m_queue.RenderPictureBand(pipeline, firstRow, rowCount, levels);
+    }
+
+    // The next band is rendered while this one is handed on (compressed
+    // and written), so the render threads do not wait for the writer, nor
+    // the writer for the band's last part.
+    bool StreamBands(const PixelPipeline& pipeline, int bandRows, std::span<const std::span<std::uint8_t>> buffers,
+                     const BandHandOn& handOn, const BandSideWork& sideWork) override
+    {
+        const int width = pipeline.plane.width;
+        const int height = pipeline.plane.height;
+        const int bandCount = static_cast<int>((std::int64_t{height} + bandRows - 1) / bandRows);
+        const auto bandAt = [&](int index) {
+            const int firstRow = index * bandRows;
+            return Band{index, firstRow, std::min(bandRows, height - firstRow)};
+        };
+        const auto start = [&](int index) {
+            const Band band = bandAt(index);
+            return m_queue.StartPictureBand(pipeline, band.firstRow, band.rowCount, StreamBuffer(buffers, band, width));
+        };
+        // Two bands at most on their way, each in a buffer of its own.
+        std::optional<RenderQueue::PictureBand> bands[2];
+        if (bandCount > 0)
+            bands[0].emplace(start(0));
+        for (int index = 0; index < bandCount; ++index) {
+            std::optional<RenderQueue::PictureBand>& current = bands[index % 2];
+            if (index + 1 < bandCount)
+                bands[(index + 1) % 2].emplace(start(index + 1));
+            current->Wait();
+            const Band band = bandAt(index);
+            if (!handOn(band, StreamBuffer(buffers, band, width)))
+                return false;
+            while (sideWork && sideWork()) {
+            }
+            current.reset();
+        }
+        return true;
     }
 
 private:

@@ -87,8 +87,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        ProgramRenderers renderers = MakeProgramRenderers(renderThreads, settings.renderThreads);
-        RenderQueue queue(std::move(renderers.tiles), std::move(renderers.picture), settings.queueLength);
+        RenderQueue queue(MakeProgramRenderers(renderThreads), settings.queueLength);
         Routes routes(settings, queue);
         HttpDaemon daemon(settings, routes);
         if (auto error = daemon.Start()) {

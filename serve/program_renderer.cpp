@@ -4,12 +4,11 @@
 
 namespace potential::serve {
 
-ProgramRenderers MakeProgramRenderers(int tileThreads, int pictureThreads)
+std::vector<std::unique_ptr<BandRenderer>> MakeProgramRenderers(int threadCount)
 {
-    ProgramRenderers renderers;
-    for (int i = 0; i < tileThreads; ++i)
-        renderers.tiles.push_back(std::make_unique<ParallelBandRenderer>(1));
-    renderers.picture = std::make_unique<ParallelBandRenderer>(pictureThreads);
+    std::vector<std::unique_ptr<BandRenderer>> renderers;
+    for (int i = 0; i < threadCount; ++i)
+        renderers.push_back(std::make_unique<ParallelBandRenderer>(1));
     return renderers;
 }
 

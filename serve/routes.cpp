@@ -186,6 +186,7 @@ Response Routes::Route(std::string_view method, std::string_view path, const Que
     if (path == "/metrics") {
         ServeMetrics::Snapshot snapshot;
         snapshot.queuedTiles = m_queue.WaitingTiles();
+        snapshot.queuedPictureParts = m_queue.WaitingPictureParts();
         snapshot.pictureStreams = m_streams.load();
         if (m_cache) {
             const TileCache::Usage held = m_cache->Held();

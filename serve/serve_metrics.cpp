@@ -16,6 +16,7 @@ constexpr std::string_view Names[] = {
     "potential_serve_cache_bytes",           "potential_serve_cache_entries",
     "potential_serve_shed_requests_total",   "potential_serve_open_connections",
     "potential_serve_suspended_connections", "potential_serve_ready",
+    "potential_serve_queued_picture_parts",
 };
 
 std::string NumberText(double value)
@@ -104,6 +105,8 @@ std::string ServeMetrics::Text(const Snapshot& snapshot) const
     Header(text, Names[3], "histogram", "Seconds a rendered tile took: waiting in the queue, rendering, encoding.");
     m_tileSeconds.Write(text, Names[3], "");
     Single(text, Names[4], "gauge", "Tiles waiting in the render queue.", snapshot.queuedTiles);
+    Single(text, Names[14], "gauge", "Parts of whole pictures' bands waiting in the render queue, behind the tiles.",
+           snapshot.queuedPictureParts);
     Single(text, Names[5], "gauge", "Whole pictures streaming.", snapshot.pictureStreams);
     Single(text, Names[6], "counter", "Tiles answered from the cache.", m_cacheHits.load());
     Single(text, Names[7], "counter", "Tiles not in the cache.", m_cacheMisses.load());

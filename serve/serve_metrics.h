@@ -20,6 +20,7 @@ public:
     // What the render queue and the tile cache hold when /metrics is asked.
     struct Snapshot {
         int queuedTiles = 0;
+        int queuedPictureParts = 0;
         int pictureStreams = 0;
         std::size_t cacheBytes = 0;
         std::size_t cacheEntries = 0;

@@ -4,10 +4,13 @@
 127.0.0.11, within the per-address limit), while a probe from 127.0.0.1 asks
 for /healthz every 50 ms: how long the probe waits, and how the tiles are answered (200, 503 with
 Retry-After, or anything else). Usage: head_of_line.py PATH/TO/potential-serve
-[SECONDS [SERVER OPTION]...]"""
+[SECONDS [SERVER OPTION]...]; with SERVE_CPUS set (taskset's list, such as
+0,1) the server runs on those processors alone, and the clients stay where
+this script runs."""
 
 import collections
 import http.client
+import os
 import signal
 import socket
 import subprocess
@@ -35,7 +38,8 @@ def percentile(values, p):
 
 log = tempfile.TemporaryFile()
 PORT = free_port()
-server = subprocess.Popen([SERVE, "--listen", f"127.0.0.1:{PORT}", "--cache-mb", "0", *OPTIONS], stderr=log)
+PINNED = ["taskset", "-c", os.environ["SERVE_CPUS"]] if os.environ.get("SERVE_CPUS") else []
+server = subprocess.Popen([*PINNED, SERVE, "--listen", f"127.0.0.1:{PORT}", "--cache-mb", "0", *OPTIONS], stderr=log)
 outcomes = collections.Counter()
 lock = threading.Lock()
 stop = threading.Event()

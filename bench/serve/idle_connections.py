@@ -3,9 +3,12 @@
 each of 127.0.0.2 ... 127.0.0.31, all loopback on Linux), opened and never
 sending a whole request: how many the server holds, how soon it closes the
 rest, and how long a new client from 127.0.0.1 waits for a new tile all the
-while. Usage: idle_connections.py PATH/TO/potential-serve [SERVER OPTION]..."""
+while. Usage: idle_connections.py PATH/TO/potential-serve [SERVER OPTION]...;
+with SERVE_CPUS set (taskset's list, such as 0,1) the server runs on those
+processors alone, and the clients stay where this script runs."""
 
 import http.client
+import os
 import signal
 import socket
 import subprocess
@@ -55,7 +58,8 @@ def tile_seconds(port, n):
 
 log = tempfile.TemporaryFile()
 PORT = free_port()
-server = subprocess.Popen([SERVE, "--listen", f"127.0.0.1:{PORT}", *OPTIONS], stderr=log)
+PINNED = ["taskset", "-c", os.environ["SERVE_CPUS"]] if os.environ.get("SERVE_CPUS") else []
+server = subprocess.Popen([*PINNED, SERVE, "--listen", f"127.0.0.1:{PORT}", *OPTIONS], stderr=log)
 sockets = []
 try:
     time.sleep(1)

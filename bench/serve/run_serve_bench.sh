@@ -4,6 +4,9 @@
 # and 304 answers, which wrk can no longer read), at 1, 16 and 256 connections; then the plain loop that
 # renders and encodes the same cold tiles without HTTP. Bounded: each run
 # lasts SECONDS (default 5). Usage: run_serve_bench.sh BUILD_DIR [SECONDS]
+# With SERVE_CPUS and LOAD_CPUS set (taskset's lists, such as 0,1 and 2-5)
+# the server and the plain loop run on the first processors alone and wrk on
+# the others.
 set -euo pipefail
 
 build=${1:?usage: run_serve_bench.sh BUILD_DIR [SECONDS]}
@@ -12,6 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 serve=$build/tools/potential-serve
 loop=$build/bench/serve_tile_loop
 work=$(mktemp -d)
+on_server_cpus=()
+on_load_cpus=()
+[ -n "${SERVE_CPUS:-}" ] && on_server_cpus=(taskset -c "$SERVE_CPUS")
+[ -n "${LOAD_CPUS:-}" ] && on_load_cpus=(taskset -c "$LOAD_CPUS")
 server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
@@ -19,7 +26,7 @@ port=18473
 start_server() {
   # wrk opens every connection from 127.0.0.1: the per-address limit is raised
   # with the queue, to measure throughput.
-  "$serve" --listen "127.0.0.1:$port" --queue 1024 --max-connections-per-address 1024 "$@" 2>/dev/null &
+  "${on_server_cpus[@]}" "$serve" --listen "127.0.0.1:$port" --queue 1024 --max-connections-per-address 1024 "$@" 2>/dev/null &
   server=$!
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return; sleep 0.05; done
   echo "potential-serve did not start" >&2; exit 1
@@ -31,7 +38,7 @@ measure() {
   local label=$1 connections=$2 paths=$3
   local threads=$(( connections < 2 ? 1 : 2 ))
   local out
-  out=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency -s "$here/tiles.lua" \
+  out=$("${on_load_cpus[@]}" wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency -s "$here/tiles.lua" \
         "http://127.0.0.1:$port" -- "$paths")
   local rate p50 p99 errors
   rate=$(awk '/^Requests\/sec/ {print $2}' <<<"$out")
@@ -62,5 +69,5 @@ echo "warm, 304: not measured (wrk waits for a 304's body when it has a Content-
 stop_server
 
 echo "plain loop, render + encode, no HTTP:"
-echo "  default view: $("$loop" "$work/default" "$seconds")"
-echo "  limit 32767:  $("$loop" "$work/deep" "$seconds")"
+echo "  default view: $("${on_server_cpus[@]}" "$loop" "$work/default" "$seconds")"
+echo "  limit 32767:  $("${on_server_cpus[@]}" "$loop" "$work/deep" "$seconds")"

@@ -1,9 +1,9 @@
 // potential-serve for the tests of a full queue, linked with a renderer the
 // test holds busy. POTENTIAL_SERVE_HOLD=SAID,GO names two descriptors the
-// program inherits: before the first band of each picture the renderer
-// writes one byte to SAID and waits for one from GO; once GO is closed it
-// holds nothing more. With the variable it has one tile thread; without
-// it, it is the program's own.
+// program inherits: before the first rows of each tile, and of each whole
+// picture, the renderer writes one byte to SAID and waits for one from GO;
+// once GO is closed it holds nothing more. With the variable it has one
+// render thread; without it, it is the program's own.
 
 #include "core/threads/parallel_band_renderer.h"
 #include "serve/program_renderer.h"
@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    // Only the one tile thread renders here, so the descriptors need no lock.
+    // Only the one render thread renders here, so the descriptors need no lock.
     void Hold()
     {
         if (m_go < 0)
@@ -61,21 +61,21 @@ bool ParseDescriptors(std::string_view text, int& said, int& go)
 
 } // namespace
 
-ProgramRenderers MakeProgramRenderers(int tileThreads, int pictureThreads)
+std::vector<std::unique_ptr<BandRenderer>> MakeProgramRenderers(int threadCount)
 {
     int said = -1;
     int go = -1;
     const char* hold = std::getenv("POTENTIAL_SERVE_HOLD");
-    ProgramRenderers renderers;
+    std::vector<std::unique_ptr<BandRenderer>> renderers;
     if (!hold || !ParseDescriptors(hold, said, go)) {
-        for (int i = 0; i < tileThreads; ++i)
-            renderers.tiles.push_back(std::make_unique<ParallelBandRenderer>(1));
+        for (int i = 0; i < threadCount; ++i)
+            renderers.push_back(std::make_unique<ParallelBandRenderer>(1));
     } else {
-        // One tile thread, held: the tiles asked for meanwhile wait in the
-        // queue or find it full, however many cores the machine has.
-        renderers.tiles.push_back(std::make_unique<HeldBandRenderer>(said, go));
+        // One render thread, held: the tiles and pictures' parts asked for
+        // meanwhile wait in the queue or find it full, however many cores
+        // the machine has.
+        renderers.push_back(std::make_unique<HeldBandRenderer>(said, go));
     }
-    renderers.picture = std::make_unique<ParallelBandRenderer>(pictureThreads);
     return renderers;
 }
 

@@ -71,6 +71,7 @@ TEST(ServeMetrics, CountsAndHistogramsInThePrometheusTextFormat)
     metrics.ConnectionClosed();
     ServeMetrics::Snapshot snapshot;
     snapshot.queuedTiles = 3;
+    snapshot.queuedPictureParts = 5;
     snapshot.cacheBytes = 4096;
     snapshot.ready = true;
     const std::string text = metrics.Text(snapshot);
@@ -87,6 +88,7 @@ TEST(ServeMetrics, CountsAndHistogramsInThePrometheusTextFormat)
              "potential_serve_tiles_rendered_total 1\n",
              "potential_serve_tile_render_seconds_count 1\n",
              "potential_serve_queued_tiles 3\n",
+             "potential_serve_queued_picture_parts 5\n",
              "potential_serve_cache_misses_total 1\n",
              "potential_serve_cache_bytes 4096\n",
              "potential_serve_open_connections 1\n",

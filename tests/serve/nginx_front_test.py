@@ -20,6 +20,7 @@ import child_processes  # noqa: E402
 
 SERVE = os.environ["POTENTIAL_SERVE"]
 SERVE_HELD = os.environ["POTENTIAL_SERVE_HELD"]
+SERVE_NEXT = os.environ["POTENTIAL_SERVE_NEXT"]
 NGINX = os.environ.get("POTENTIAL_NGINX", "/usr/sbin/nginx")
 CONF = os.environ["POTENTIAL_NGINX_CONF"]
 
@@ -30,10 +31,10 @@ def free_port():
         return s.getsockname()[1]
 
 
-def get(port, path, timeout=120):
+def get(port, path, timeout=120, headers=None):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     try:
-        connection.request("GET", path)
+        connection.request("GET", path, headers=headers or {})
         response = connection.getresponse()
         return response.status, dict(response.getheaders()), response.read()
     finally:
@@ -53,12 +54,12 @@ def wait_for(port, path):
 
 
 class Backend:
-    def __init__(self, folder, name, held=False):
+    def __init__(self, folder, name, held=False, program=SERVE):
         """held: the renderer holds the first picture (held_band_renderer.cpp)
         until the test closes self.go; self.said tells when it does."""
         self.port = free_port()
         self.log_path = os.path.join(folder, name + ".log")
-        program, environment, descriptors = SERVE, os.environ, ()
+        environment, descriptors = os.environ, ()
         if held:
             self.said, said_to_test = os.pipe()
             go_from_test, self.go = os.pipe()
@@ -82,14 +83,16 @@ class Backend:
 
 class NginxFront(unittest.TestCase):
     """nginx with the deployed site in front of two servers, the first one
-    held when FIRST_HELD says so."""
+    held when FIRST_HELD says so, the second SECOND_PROGRAM."""
     FIRST_HELD = False
+    SECOND_PROGRAM = SERVE
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         prefix = cls.folder.name
-        cls.backends = [Backend(prefix, "first", held=cls.FIRST_HELD), Backend(prefix, "second")]
+        cls.backends = [Backend(prefix, "first", held=cls.FIRST_HELD),
+                        Backend(prefix, "second", program=cls.SECOND_PROGRAM)]
         cls.port = free_port()
         with open(CONF, encoding="utf-8") as deployed:
             conf = deployed.read()
@@ -168,6 +171,37 @@ class NginxFailoverTest(NginxFront):
         survivor = self.backends[1].port
         for path, (_, _, body) in zip(paths[-4:], results[-4:]):
             self.assertEqual(body, get(survivor, path)[2], path)
+
+
+class NginxVersionsTest(NginxFront):
+    # The same program of the next version, as in an upgrade in mid-run.
+    SECOND_PROGRAM = SERVE_NEXT
+
+    def test_4_two_versions_behind_one_cache_never_share_a_tag(self):
+        paths = [f"/tile/3/{x}/2.png?maxiter=120" for x in range(8)]
+        answered_by = set()
+        for path in paths:
+            # Each version's own tag and bytes, asked of it directly.
+            direct = {}
+            for backend in self.backends:
+                _, headers, body = get(backend.port, path)
+                direct[headers["ETag"]] = (backend.port, body)
+            self.assertEqual(len(direct), 2, path)
+            status, headers, body = get(self.port, path)
+            self.assertEqual((status, headers["X-Cache-Status"]), (200, "MISS"), path)
+            kept = headers["ETag"]
+            self.assertIn(kept, direct, path)
+            self.assertEqual(body, direct[kept][1], path)
+            answered_by.add(direct[kept][0])
+            # A client holding the other version's tag gets the bytes nginx
+            # keeps, under their own tag; the kept tag alone is a 304.
+            (other,) = set(direct) - {kept}
+            status, headers, again = get(self.port, path, headers={"If-None-Match": other})
+            self.assertEqual((status, headers["ETag"], again), (200, kept, body), path)
+            status, _, _ = get(self.port, path, headers={"If-None-Match": kept})
+            self.assertEqual(status, 304, path)
+        # Both versions filled the cache.
+        self.assertEqual(answered_by, {backend.port for backend in self.backends})
 
 
 if __name__ == "__main__":

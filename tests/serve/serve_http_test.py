@@ -567,6 +567,72 @@ class QueueTest(unittest.TestCase):
         self.assertEqual(sum(" 503 " in line for line in lines), statuses.count(503), log)
 
 
+    def test_tiles_go_ahead_of_a_picture_that_still_takes_its_turn(self):
+        # One held render thread: a tile holds it while a picture's band and
+        # four tiles wait, then each job is let go in turn and the answer it
+        # finishes is seen before the next is let go. One connection thread
+        # serves all the while, the waiting picture's connection among them.
+        said, said_to_test = os.pipe()
+        go_from_test, go = os.pipe()
+        server = Server("--queue", "8", "--cache-mb", "0", "--http-threads", "1", program=SERVE_HELD,
+                        environment={"POTENTIAL_SERVE_HOLD": f"{said_to_test},{go_from_test}"},
+                        pass_fds=(said_to_test, go_from_test))
+        os.close(said_to_test)
+        os.close(go_from_test)
+        tile = "/tile/0/0/0.png?maxiter=100&zi=0.00{}"
+        # One band of 64 x 32 pixels: one part, held like a tile.
+        picture = "/picture.png?size=64x32&maxiter=100"
+
+        def waiting(name):
+            lines = server.get("/metrics")[2].decode().splitlines()
+            return int(next(line.split()[1] for line in lines if line.startswith(name + " ")))
+
+        def until(condition, what):
+            deadline = time.monotonic() + 60
+            while not condition():
+                self.assertLess(time.monotonic(), deadline, what)
+                time.sleep(0.01)
+
+        def held():
+            self.assertTrue(select.select([said], [], [], 60)[0], "nothing reached the renderer")
+            self.assertEqual(os.read(said, 1), b"h")
+
+        try:
+            with concurrent.futures.ThreadPoolExecutor(6) as pool:
+                try:
+                    asked = {"A": pool.submit(server.get, tile.format(0))}
+                    held()
+                    asked["P"] = pool.submit(server.get, picture)
+                    until(lambda: waiting("potential_serve_queued_picture_parts") == 1, "the picture never waited")
+                    for n, name in enumerate("BCDE", start=1):
+                        asked[name] = pool.submit(server.get, tile.format(n))
+                        until(lambda: waiting("potential_serve_queued_tiles") == n, f"tile {name} never waited")
+                    order = []
+                    pending = dict(asked)
+                    while pending:
+                        os.write(go, b"g")
+                        done = concurrent.futures.wait(pending.values(), timeout=60,
+                                                       return_when=concurrent.futures.FIRST_COMPLETED).done
+                        finished = [name for name, future in pending.items() if future in done]
+                        self.assertEqual(len(finished), 1, (order, finished))
+                        order.append(finished[0])
+                        del pending[finished[0]]
+                        if pending:
+                            held()
+                finally:
+                    os.close(go)
+                results = {name: future.result() for name, future in asked.items()}
+        finally:
+            os.close(said)
+            code, _ = server.stop()
+        # Three tiles asked for after the picture go first, then the picture
+        # has its turn before the fourth.
+        self.assertEqual(order, ["A", "B", "C", "D", "P", "E"])
+        self.assertEqual({name: status for name, (status, _, _) in results.items()}, dict.fromkeys(asked, 200))
+        self.assertEqual(results["A"][2], render("--size", "256x256", "--maxiter", "100", "--zi", "0"))
+        self.assertEqual(results["P"][2], render("--size", "64x32", "--maxiter", "100"))
+        self.assertEqual(code, 0)
+
     def test_a_picture_after_a_picture_finds_its_stream_free(self):
         # As many streams as clients, each client asking one picture after
         # another on its connection: every stream has ended before its

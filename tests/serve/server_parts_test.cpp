@@ -85,7 +85,7 @@ TEST(RenderQueue, RunsAsManyTilesAtOnceAsItHasRenderers)
     std::vector<std::unique_ptr<BandRenderer>> renderers;
     renderers.push_back(std::make_unique<NothingRenderer>());
     renderers.push_back(std::make_unique<NothingRenderer>());
-    RenderQueue queue(std::move(renderers), std::make_unique<NothingRenderer>(), 2);
+    RenderQueue queue(std::move(renderers), 2);
     std::atomic<int> started = 0;
     std::atomic<bool> together = true;
     const auto tile = [&](BandRenderer&) {
