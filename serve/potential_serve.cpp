@@ -70,8 +70,9 @@ int main(int argc, char** argv)
     case ServeAction::Serve: break;
     }
     ServeSettings settings = commandLine.settings;
-    // A connection's thread waits while its tile renders: with fewer of
-    // them than render threads, render threads would stand idle.
+    // A connection holds no thread while its tile renders, but the threads
+    // still read every request and write every answer: twice the render
+    // threads keeps the answers going out as fast as the renders finish.
     const int renderThreads = settings.renderThreads > 0 ? settings.renderThreads : UsableProcessorCount();
     if (settings.httpThreads == 0)
         settings.httpThreads = std::min(std::max(MinimumHttpThreads, 2 * renderThreads), MostHttpThreads);
