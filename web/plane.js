@@ -54,11 +54,14 @@ export function PointText(point) {
     return `${ShortestText(point.real)} ${point.imag < 0 ? "\u2212" : "+"} ${ShortestText(Math.abs(point.imag))}i`;
 }
 
-// The map's zoom, its magnification and the width of one pixel of the
-// side x side picture over `view` (NaN while no view is shown).
+// The map's depth below the whole view, its magnification and the width of
+// one pixel of the side x side picture over `view` (NaN while no view is
+// shown). Past 2^69 the magnification's digits would read as an exponent
+// of ten, so it says the power of two.
 export function DepthText(zoom, view, side) {
     const pixelWidth = view ? Math.abs(view.right - view.left) / side : NaN;
-    return `${zoom} (\u00d7${2 ** zoom}), pixel ${pixelWidth.toExponential(2)}`;
+    const magnification = zoom < 70 ? String(2 ** zoom) : `2^${zoom}`;
+    return `${zoom} (\u00d7${magnification}), pixel ${pixelWidth.toExponential(2)}`;
 }
 
 // The unit in the last place of the doubles of magnitude `magnitude` (a
@@ -77,14 +80,14 @@ export function UnitInLastPlace(magnitude) {
 // A square of about `side` around (centreReal, centreImag) whose width and
 // height are the same double, as the renderer computes them (right - left,
 // top - bottom), whatever the sizes of its coordinates: every edge and the
-// side are put on one grid of twice the unit in the last place of the
+// side are put on one grid, the unit in the last place of the
 // largest coordinate, so each sum and difference is exact. `signReal` and
 // `signImag` (1 or -1) say which way round each axis runs.
 export function ExactSquare(centreReal, centreImag, side, signReal, signImag) {
     let largest = Math.max(Math.abs(centreReal), Math.abs(centreImag)) + side / 2;
     if (!Number.isFinite(largest))
         largest = Number.MAX_VALUE;
-    const grid = 2 * UnitInLastPlace(largest);
+    const grid = UnitInLastPlace(largest);
     const onGrid = (value) => Math.round(value / grid) * grid;
     const half = Math.max(1, Math.round(side / 2 / grid)) * grid;
     const real = onGrid(centreReal);
