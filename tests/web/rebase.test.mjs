@@ -172,6 +172,17 @@ describe("Rebase", () => {
     });
 });
 
+test("PastPrecision looks at every row: a step of half a double's spacing meets only some neighbours", () => {
+    // Level 48 below the whole view by -0.1011 + 0.9563i, rows 5.8e-17
+    // apart where doubles are 1.1e-16 apart: the first, middle and last
+    // rows on screen happen to differ from their next ones.
+    const view = { left: -0.10109637949184003, right: -0.10109634819940116, bottom: 0.9562864951629209,
+        top: 0.9562865264553597 };
+    const visible = { x: 268435150, y: 268435182, width: 612, height: 557 };
+    assert.equal(PastPrecision(view, 2 ** 29, visible), true);
+    assert.equal(PastPrecision(view, 2 ** 28, { x: 134217575, y: 134217591, width: 612, height: 557 }), false);
+});
+
 test("ZoomLimits: out to the whole picture or to OutwardZoom, in past the trigger, none past precision", () => {
     const cases = [
         [[3, true, false, 44], { min: 0, max: RebaseZoom }],
