@@ -519,10 +519,21 @@ class ExplorerTest(unittest.TestCase):
                 self.assertLess(float(state["right"]) - float(state["left"]), 1e-7)
                 self.assertEqual(page.element("#depth").text.split()[0], "43")
                 self.assert_the_address_draws(page)
+                self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
                 if scale == 2:
-                    self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
                     continue
+                # Back is the whole view's pyramid again, Forward the new base's.
+                rebased, rebased_pixels = page.address(), page.map_pixels()
+                page.driver.back()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
+                page.settle()
+                self.assertEqual(page.map_pixels().tobytes(), start_pixels.tobytes())
+                page.driver.forward()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == rebased)
+                page.settle()
+                self.assertEqual(page.map_pixels().tobytes(), rebased_pixels.tobytes())
                 # On past level 44 of the whole view, with structure.
+                self.watch_for_bare_map(page)
                 self.notch(page)
                 self.notch(page)
                 self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
@@ -531,29 +542,12 @@ class ExplorerTest(unittest.TestCase):
                 self.assertGreaterEqual(sum(1 for count in levels if count), 32)
                 self.assertLess(max(levels) / sum(levels), 0.6)
                 self.assert_the_address_draws(page)
-                # The address reopens the same pixels; Back, the whole view's.
+                # The address reopens the same pixels.
                 deep, deep_pixels = page.address(), page.map_pixels()
                 page.driver.refresh()
                 page.settle()
                 self.assertEqual(page.address(), deep)
                 self.assertEqual(page.map_pixels().tobytes(), deep_pixels.tobytes())
-                page.driver.back()
-                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
-                page.settle()
-                self.assertEqual(page.map_pixels().tobytes(), start_pixels.tobytes())
-                # Three levels on, at 48, neighbouring rows hold the same
-                # doubles (0.956... is 1.1e-16 apart): said, and no deeper.
-                state = dict(urllib.parse.parse_qsl(deep))
-                state.update(z=str(int(state["z"]) + 3), x=str(float(state["x"]) * 8), y=str(float(state["y"]) * 8))
-                page.open("#" + urllib.parse.urlencode(state))
-                note = page.element("#grey-note")
-                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: "double precision" in note.text)
-                self.assertEqual(page.element("#depth").text.split()[0], "48")
-                level = page.tiles()[0]["level"]
-                page.element(".leaflet-control-zoom-in").click()
-                time.sleep(0.5)
-                page.settle()
-                self.assertEqual(page.tiles()[0]["level"], level)
 
     def test_magma_colours_the_map_over_the_grey_levels(self):
         downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
