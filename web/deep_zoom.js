@@ -4,11 +4,15 @@
 // nothing jumps or goes white while they come.
 import * as L from "/leaflet/leaflet.esm.min.js";
 import { PictureSide, ShortestText } from "./plane.js";
-import { Rebase, RebaseZoom, SameView, ZoomLimits } from "./rebase.js";
+import { OutwardZoom, Rebase, RebaseZoom, SameView, ZoomLimits } from "./rebase.js";
 import { TileTemplate } from "./server.js";
 import { AllowZoom, TileLevel, VisiblePixels, map, shown, tileScale, tiles } from "./tile_map.js";
 import { DrawnTexts } from "./view_shade.js";
 import { PastPrecision } from "./visible_view.js";
+
+// Levels from a move to a new base within which a zoom's tiles wait: one
+// zoom of the wheel or the keys goes no further.
+const NearRebase = 4;
 
 // While the map is moved to a new base; its own moves are not the user's.
 let rebasing = false;
@@ -53,7 +57,9 @@ function DrawnMap() {
     canvas.height = Math.round(area.height * ratio);
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
-    const images = [...tiles.getContainer().querySelectorAll("img.leaflet-tile-loaded")];
+    // A failed tile is "loaded" too, with no picture to draw.
+    const images = [...tiles.getContainer().querySelectorAll("img.leaflet-tile-loaded")]
+        .filter((image) => image.complete && image.naturalWidth);
     const depth = (image) => Number(image.parentNode.style.zIndex) || 0;
     images.sort((a, b) => depth(a) - depth(b));
     for (const image of images) {
@@ -89,7 +95,8 @@ export function LimitZoom() {
 export function StartDeepZoom() {
     // The tiles of a zoom that may end on a new base wait for its address.
     map.on("zoomstart", () => {
-        if (map.getZoom() >= RebaseZoom - 4)
+        const zoom = map.getZoom();
+        if (zoom >= RebaseZoom - NearRebase || (!ShowsWhole() && zoom <= OutwardZoom + NearRebase))
             tiles.Hold();
     });
 }
