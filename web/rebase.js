@@ -10,7 +10,8 @@ import { ExactSquare, TileSide } from "./plane.js";
 // small fraction and the tile columns are whole doubles.
 export const RebaseZoom = 32;
 // A new base is shown at this level: 2^24 CSS pixels across, the screen in
-// its middle, so panning never meets its edge.
+// its middle, so panning seldom comes near its edge (and when it does, a
+// new base around the screen follows).
 export const RebasedZoom = 16;
 // At or below this level, a base smaller than the whole view moves out.
 export const OutwardZoom = 8;
