@@ -96,12 +96,15 @@ export function StartDeepZoom() {
     // A link may open a place past RebaseZoom (made before there were new
     // bases), drawn as it names it; the user's first touch of the map moves
     // it to a new base first, so even the deepest level zooms on.
-    for (const type of ["wheel", "pointerdown", "keydown", "touchstart"]) {
-        map.getContainer().addEventListener(type, () => {
-            if (map.getZoom() >= RebaseZoom)
-                Rebased();
-        }, { capture: true, passive: true });
-    }
+    // Keys are heard on the document, ahead of the page's own + and -.
+    const container = map.getContainer();
+    const touched = (event) => {
+        if (map.getZoom() >= RebaseZoom && container.contains(event.target))
+            Rebased();
+    };
+    for (const type of ["wheel", "pointerdown", "touchstart"])
+        container.addEventListener(type, touched, { capture: true, passive: true });
+    document.addEventListener("keydown", touched, { capture: true, passive: true });
     // The tiles of a zoom that may end on a new base wait for its address.
     map.on("zoomstart", () => {
         const zoom = map.getZoom();
