@@ -1,6 +1,7 @@
 // The explorer: a Leaflet map over the server's tile pyramid filling the
 // window, the dialog's fields in a panel beside or over it, and the address
 // holding both. This module joins the parts and starts the page.
+import { LimitZoom, Rebased, Rebasing, StartDeepZoom } from "./deep_zoom.js";
 import { BuildFields, CheckTexts, ListenForApply, ShowSettledFields } from "./fields_panel.js";
 import { CheckGreyLevel } from "./grey_note.js";
 import { StartHelp } from "./help.js";
@@ -48,6 +49,7 @@ function Settled() {
     ShowPalette();
     ShowSettledFields(ShownView(), { intensity: DrawnShade(), maxiter: shown.iterationLimit });
     RecordView();
+    LimitZoom();
     UpdateSaveExtent();
     ShowReadouts();
 }
@@ -56,8 +58,13 @@ BuildFields();
 StartPanel();
 ShowPosition(null);
 
-StartViewShade(Settled);
-map.on("movestart", NoteMoveStart);
+StartViewShade(Settled, Rebased);
+StartDeepZoom();
+// A move to a new base is part of the user's move that called for it.
+map.on("movestart", () => {
+    if (!Rebasing())
+        NoteMoveStart();
+});
 StartMapFocus();
 FollowPointer();
 StartJuliaMenu(ApplyChange);

@@ -41,6 +41,14 @@ export function StartingTexts() {
     return texts;
 }
 
+// The four edge texts of `texts`.
+export function EdgeTexts(texts) {
+    const edges = {};
+    for (const option of EdgeOptions)
+        edges[option] = texts[option];
+    return edges;
+}
+
 // A source text alone "r" or "R" is the pixel's real coordinate, "i" or "I"
 // its imaginary one.
 export function IsPixelSource(text, letter) {

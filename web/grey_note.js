@@ -2,6 +2,7 @@
 // level the chosen Intensity puts the median at, and a note when nearly
 // every pixel has one level, saying why (asked of the server) and what to try.
 import { CommonLevel } from "./grey_level.js";
+import { LimitZoom } from "./deep_zoom.js";
 import { DepthNote, LevelCounts } from "./depth_note.js";
 import { StartingIterationLimit } from "./fields.js";
 import { PictureSide } from "./plane.js";
@@ -70,7 +71,7 @@ export async function CheckGreyLevel() {
     const common = images.length ? CommonLevel(images) : { level: 0, share: 0 };
     const side = PictureSide(TileLevel());
     const precision = PastPrecision(shown.view, side, VisiblePixels());
-    map.setMaxZoom(precision ? map.getZoom() : tiles.options.maxZoom);
+    LimitZoom();
     let escapes = null;
     if (!precision && common.share >= 0.99) {
         const visible = VisibleView(shown.view, side, VisiblePixels());

@@ -1,6 +1,8 @@
 // The browser's history and address bar: one entry per view the user makes,
 // and the view an address holds when the user goes back or forward.
 import { ReadAddress, SameTexts, WriteAddress } from "./address.js";
+import { KeepBase, ShowsWhole } from "./deep_zoom.js";
+import { EdgeOptions, EdgeTexts } from "./fields.js";
 import { Position, ShowPosition, shown } from "./tile_map.js";
 import { DrawnShade, ShadeView } from "./view_shade.js";
 
@@ -31,7 +33,8 @@ export function RecordNextAsChange() {
 export function RecordView() {
     if (!shown.texts)
         return;
-    const address = WriteAddress(shown.texts, Position(), DrawnShade(), shown.palette);
+    const address = WriteAddress(shown.texts, Position(), DrawnShade(), shown.palette,
+                                 ShowsWhole() ? null : shown.whole.texts);
     const inRun = !changing && lastMoveAt > 0 && moveStartedAt - lastMoveAt < RunMilliseconds;
     lastMoveAt = changing ? 0 : performance.now();
     changing = false;
@@ -48,8 +51,9 @@ export function RecordView() {
 // the map does not show yet, and `settled()` (which records the view)
 // follows once the tiles have their Intensity.
 export async function ShowAddress(apply, settled) {
-    const { texts, position, shade, palette } = ReadAddress(location.hash);
+    const { texts, position, shade, palette, whole } = ReadAddress(location.hash);
     restoring = true;
+    KeepBase(true);
     // The number the address was drawn with stands until the user moves, so
     // it opens the same pixels at any window size.
     shown.shadeKept = shade !== null;
@@ -62,10 +66,20 @@ export async function ShowAddress(apply, settled) {
                 shown.intensity = shade;
             ShowPosition(position);
         }
+        // The whole view a deeper base lies in; without one the base is it.
+        if (whole) {
+            const view = {};
+            for (const option of EdgeOptions)
+                view[option] = Number(whole[option]);
+            shown.whole = { view, texts: whole };
+        } else {
+            shown.whole = { view: shown.view, texts: EdgeTexts(shown.texts) };
+        }
         if (await ShadeView())
             settled();
     } finally {
         restoring = false;
+        KeepBase(false);
         shown.shadeKept = false;
         lastMoveAt = 0;
     }

@@ -54,32 +54,80 @@ export function PointText(point) {
     return `${ShortestText(point.real)} ${point.imag < 0 ? "\u2212" : "+"} ${ShortestText(Math.abs(point.imag))}i`;
 }
 
-// The map's zoom, its magnification and the width of one pixel of the
-// side x side picture over `view` (NaN while no view is shown).
+// The map's depth below the whole view, its magnification and the width of
+// one pixel of the side x side picture over `view` (NaN while no view is
+// shown). Past 2^69 the magnification's digits would read as an exponent
+// of ten, so it says the power of two.
 export function DepthText(zoom, view, side) {
     const pixelWidth = view ? Math.abs(view.right - view.left) / side : NaN;
-    return `${zoom} (\u00d7${2 ** zoom}), pixel ${pixelWidth.toExponential(2)}`;
+    const magnification = zoom < 70 ? String(2 ** zoom) : `2^${zoom}`;
+    return `${zoom} (\u00d7${magnification}), pixel ${pixelWidth.toExponential(2)}`;
+}
+
+// The unit in the last place of the doubles of magnitude `magnitude` (a
+// positive finite number): 2^(e - 52) for 2^e <= magnitude < 2^(e + 1), and
+// the smallest subnormal's step below the normal range.
+export function UnitInLastPlace(magnitude) {
+    let exponent = Math.floor(Math.log2(magnitude));
+    // log2 may round across a power of two.
+    if (2 ** exponent > magnitude)
+        --exponent;
+    else if (2 ** (exponent + 1) <= magnitude)
+        ++exponent;
+    return 2 ** (Math.max(exponent, -1022) - 52);
+}
+
+// A square of about `side` around (centreReal, centreImag) whose width and
+// height are the same double, as the renderer computes them (right - left,
+// top - bottom), whatever the sizes of its coordinates: every edge and the
+// side are put on one grid, the unit in the last place of the
+// largest coordinate, so each sum and difference is exact. `signReal` and
+// `signImag` (1 or -1) say which way round each axis runs.
+export function ExactSquare(centreReal, centreImag, side, signReal, signImag) {
+    let largest = Math.max(Math.abs(centreReal), Math.abs(centreImag)) + side / 2;
+    if (!Number.isFinite(largest))
+        largest = Number.MAX_VALUE;
+    const grid = UnitInLastPlace(largest);
+    const onGrid = (value) => Math.round(value / grid) * grid;
+    const half = Math.max(1, Math.round(side / 2 / grid)) * grid;
+    const real = onGrid(centreReal);
+    const imag = onGrid(centreImag);
+    return {
+        left: real - signReal * half,
+        right: real + signReal * half,
+        bottom: imag - signImag * half,
+        top: imag + signImag * half,
+    };
+}
+
+export function IsSquare(view) {
+    return Math.abs(view.right - view.left) === Math.abs(view.top - view.bottom);
 }
 
 // The view as a square around its centre, side the longer of its width and
 // height, or null when it is square already. The pyramid's tiles are square,
-// so a view that is not would be drawn stretched.
+// so a view that is not would be drawn stretched. Where the two axes'
+// coordinates differ so much in size that the centre plus and minus half
+// the side comes out unequal, the square is put on one grid (ExactSquare),
+// so it is square by this test when read again.
 export function SquareView(view) {
+    if (IsSquare(view))
+        return null;
     const width = view.right - view.left;
     const height = view.top - view.bottom;
-    if (Math.abs(width) === Math.abs(height))
-        return null;
-    const half = Math.max(Math.abs(width), Math.abs(height)) / 2;
+    const side = Math.max(Math.abs(width), Math.abs(height));
+    const half = side / 2;
     const centreReal = view.left / 2 + view.right / 2;
     const centreImag = view.bottom / 2 + view.top / 2;
     const signReal = width < 0 ? -1 : 1;
     const signImag = height < 0 ? -1 : 1;
-    return {
+    const square = {
         left: centreReal - signReal * half,
         right: centreReal + signReal * half,
         bottom: centreImag - signImag * half,
         top: centreImag + signImag * half,
     };
+    return IsSquare(square) ? square : ExactSquare(centreReal, centreImag, side, signReal, signImag);
 }
 
 // The largest pyramid level whose whole picture fits a width x height area.

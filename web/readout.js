@@ -4,6 +4,7 @@
 import { StartingIntensity } from "./fields.js";
 import { CrossShown } from "./map_focus.js";
 import { DepthText, PictureSide, PlanePoint, PointText, ShortestText } from "./plane.js";
+import { BaseDepth } from "./rebase.js";
 import { PixelAt, TileLevel, VisiblePixels, map, shown } from "./tile_map.js";
 
 const byId = (id) => document.getElementById(id);
@@ -49,7 +50,8 @@ function ShowAuto() {
 
 // Everything the readouts show, for the map as it is now.
 export function ShowReadouts() {
-    byId("depth").textContent = DepthText(map.getZoom(), shown.view, PictureSide(TileLevel()));
+    const depth = shown.whole ? BaseDepth(shown.view, shown.whole.view) : 0;
+    byId("depth").textContent = DepthText(map.getZoom() + depth, shown.view, PictureSide(TileLevel()));
     ShowWidth();
     ShowAuto();
     ShowPointAgain();

@@ -1,9 +1,10 @@
 // The map: Leaflet over the server's tile pyramid, what it shows, and its
 // place in pixels of the whole picture.
 import * as L from "/leaflet/leaflet.esm.min.js";
-import { StartingIntensity } from "./fields.js";
+import { EdgeTexts, StartingIntensity } from "./fields.js";
 import { GreyPalette } from "./palette.js";
 import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
+import { RebaseZoom } from "./rebase.js";
 import { TileTemplate } from "./server.js";
 import { ShadedTileLayer } from "./shaded_tiles.js";
 
@@ -12,8 +13,12 @@ import { ShadedTileLayer } from "./shaded_tiles.js";
 // number chosen for the part on screen, null until it is chosen) and the
 // one the server chose for the whole view, and where MaxIter is "auto" the
 // limit it came to for the Intensity drawn; and the palette of the tiles.
+// The texts' edges are the base of the tile pyramid; `whole` is the view
+// the user applied ({view, texts} of its edges), which a deeper base lies
+// in (see rebase.js).
 export const shown = {
     texts: null, view: null, intensity: null, viewIntensity: null, iterationLimit: null, palette: GreyPalette,
+    whole: null,
     // While an address is being shown, its number for "auto" stands.
     shadeKept: false,
 };
@@ -36,7 +41,7 @@ export const tiles = new ShadedTileLayer("", {
 export const map = L.map("map", {
     crs: L.CRS.Simple,
     minZoom: 0,
-    maxZoom: tiles.options.maxZoom,
+    maxZoom: RebaseZoom,
     zoomSnap: 1,
     // One notch of a mouse wheel (100 pixels in most browsers) is one level.
     wheelPxPerZoomLevel: 120,
@@ -50,7 +55,7 @@ export const map = L.map("map", {
 L.control.zoom({ position: "bottomright" }).addTo(map);
 
 // Tile pixels per CSS pixel of the map at its own zoom.
-const tileScale = 2 ** tiles.options.zoomOffset;
+export const tileScale = 2 ** tiles.options.zoomOffset;
 
 export function TileLevel() {
     return map.getZoom() + tiles.options.zoomOffset;
@@ -80,9 +85,17 @@ export function Position() {
     return { level: map.getZoom(), x: Math.round(centre.x * 2) / 2, y: Math.round(centre.y * 2) / 2 };
 }
 
+// Lets the map take `level` (an address's, a new base's), whatever its
+// limits were; they are set again once it settles.
+export function AllowZoom(level) {
+    map.setMinZoom(Math.min(map.getMinZoom(), level));
+    map.setMaxZoom(Math.max(map.getMaxZoom(), level));
+}
+
 // Moves to `position`, or to the whole picture as large as it fits when null.
 export function ShowPosition(position) {
     if (position) {
+        AllowZoom(position.level);
         map.setView(map.unproject([position.x, position.y], position.level), position.level, { animate: false });
         return;
     }
@@ -95,10 +108,13 @@ export function ShowPosition(position) {
 // whose Intensity it read as `intensity`. An Intensity of "auto" is chosen
 // for the view on screen once the map has its place (`shade`, when given,
 // is the number it was drawn with before), and the tiles wait for it. With
-// `keepTiles` the tiles on screen stay until ShadeView swaps them.
+// `keepTiles` the tiles on screen stay until ShadeView swaps them, and the
+// whole view stays as it was; else the texts' view is the whole view.
 export function ShowTexts(texts, view, intensity, shade, keepTiles = false) {
     shown.texts = texts;
     shown.view = view;
+    if (!keepTiles || !shown.whole)
+        shown.whole = { view, texts: EdgeTexts(texts) };
     shown.viewIntensity = intensity;
     shown.intensity = texts.intensity === StartingIntensity ? shade ?? null : intensity;
     if (texts.intensity === StartingIntensity)

@@ -82,7 +82,9 @@ async function ChooseShade() {
         shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
 }
 
-export function StartViewShade(settled) {
+// `rebased()` moves the map to a new base where the place calls for it
+// (true when it did: that move then settles on its own).
+export function StartViewShade(settled, rebased) {
     // A zoom's tiles are new anyway: they wait for the number instead of
     // coming twice.
     map.on("zoomstart", () => {
@@ -90,6 +92,8 @@ export function StartViewShade(settled) {
             tiles.Hold();
     });
     map.on("moveend", async () => {
+        if (rebased())
+            return;
         if (await ShadeView())
             settled();
     });

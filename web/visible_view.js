@@ -60,8 +60,9 @@ export function KeptIntensity(current, chosen) {
 }
 
 // Whether neighbouring pixels of the side x side picture over `view` hold
-// the same double somewhere in the rectangle on screen (at its corner, its
-// far corner and between), as the renderer computes them.
+// the same double anywhere in the rectangle on screen, as the renderer
+// computes them: every column and row on screen is looked at (a step of
+// about half a double's spacing makes only some neighbours meet).
 export function PastPrecision(view, side, visible) {
     const dx = (view.right - view.left) / side;
     const dy = (view.top - view.bottom) / side;
@@ -69,14 +70,12 @@ export function PastPrecision(view, side, visible) {
     const y0 = Math.max(0, Math.floor(visible.y));
     const x1 = Math.min(side - 1, Math.ceil(visible.x + visible.width)) - 1;
     const y1 = Math.min(side - 1, Math.ceil(visible.y + visible.height)) - 1;
-    const same = (low, step, at) => low + at * step === low + (at + 1) * step;
-    for (const x of [x0, Math.floor((x0 + x1) / 2), x1]) {
-        if (x >= 0 && same(view.left, dx, x))
-            return true;
-    }
-    for (const y of [y0, Math.floor((y0 + y1) / 2), y1]) {
-        if (y >= 0 && same(view.bottom, dy, y))
-            return true;
-    }
-    return false;
+    const meet = (low, step, from, to) => {
+        for (let at = from; at <= to; ++at) {
+            if (low + at * step === low + (at + 1) * step)
+                return true;
+        }
+        return false;
+    };
+    return meet(view.left, dx, x0, x1) || meet(view.bottom, dy, y0, y1);
 }

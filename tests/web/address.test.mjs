@@ -40,14 +40,27 @@ describe("an address read back is what was written", () => {
         ["the number auto came to, whose + the address escapes", {}, { level: 9, x: 1, y: 2 }, "4.46e+23"],
         ["a number for auto and no place", {}, null, "0.5"],
         ["a palette", {}, { level: 2, x: 3, y: 4 }, "12", "magma"],
+        ["a deeper base in its whole view", { top: "1e-300", left: "-1e-300", right: "1e-300", bottom: "-1e-300" },
+            { level: 16, x: 8388608.5, y: 8388608 }, "3.25", "grey",
+            { top: "2.1", left: "-2.1", right: "2.1", bottom: "-2.1" }],
+        ["a whole view with a + and a -0", {}, { level: 9, x: 1, y: 2 }, null, "fire",
+            { top: "1e+2", left: "-0", right: "100", bottom: "0" }],
     ];
-    for (const [name, changes, position, shade = null, palette = "grey"] of cases) {
+    for (const [name, changes, position, shade = null, palette = "grey", whole = null] of cases) {
         test(name, () => {
             const texts = TextsWith(changes);
-            assert.deepEqual(ReadAddress(WriteAddress(texts, position, shade, palette)),
-                { texts, position, shade, palette });
+            assert.deepEqual(ReadAddress(WriteAddress(texts, position, shade, palette, whole)),
+                { texts, position, shade, palette, whole });
         });
     }
+
+    test("a whole view is its four edges, or none", () => {
+        assert.match(WriteAddress(StartingTexts(), null, null, "grey", { top: "1", left: "-2", right: "0", bottom: "-1" }),
+            /&whole=1_-2_0_-1$/);
+        for (const fragment of ["#whole=1_2_3", "#whole=1_2_3_4_5", "#whole=1_2_x_4", "#whole=1__3_4", "#whole=",
+            "#whole=1_2_3_Infinity"])
+            assert.equal(ReadAddress(fragment).whole, null, fragment);
+    });
 
     test("grey is named by no address, and a palette not built in reads as grey", () => {
         assert.doesNotMatch(WriteAddress(StartingTexts(), null, null, "grey"), /palette/);

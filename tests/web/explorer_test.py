@@ -467,6 +467,88 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(empty_frames, 0)
         self.assertEqual(set(self.tile_intensities(page)), {"3"})
 
+    # Level 42 of the whole view by c = -0.10109636384562 + 0.95628651080914i,
+    # a tip whose branches go on at every depth with few iterations.
+    DEEP_ADDRESS = "#z=42&x=535848908984190&y=819303023286757"
+
+    def watch_for_bare_map(self, page):
+        """From now on, counts the frames in which a point of the map shows
+        neither a loaded tile nor the picture laid under a new base's tiles."""
+        page.driver.execute_script("""
+            window.bareFrames = 0;
+            const map = document.getElementById('map');
+            const watch = () => {
+                const box = map.getBoundingClientRect();
+                const shown = [...map.querySelectorAll('img.leaflet-tile-loaded, canvas.leaflet-image-layer')]
+                    .filter((e) => getComputedStyle(e).visibility !== 'hidden' && (e.tagName === 'CANVAS' || e.naturalWidth))
+                    .map((e) => e.getBoundingClientRect());
+                let bare = false;
+                for (let i = 1; i < 8; ++i)
+                    for (let j = 1; j < 8; ++j) {
+                        const x = box.left + box.width * i / 8, y = box.top + box.height * j / 8;
+                        bare ||= !shown.some((r) => r.left <= x && x < r.right && r.top <= y && y < r.bottom);
+                    }
+                window.bareFrames += bare;
+                requestAnimationFrame(watch);
+            };
+            requestAnimationFrame(watch);""")
+
+    def notch(self, page):
+        before = page.address()
+        ActionChains(page.driver).scroll_from_origin(
+            ScrollOrigin.from_element(page.element("#map"), 0, 0), 0, -100).perform()
+        page.wait_for_address_change(before)
+
+    def assert_the_address_draws(self, page):
+        """A tile on screen is potential-render's for the address's numbers."""
+        state = page.state()
+        edges = [option for edge in ("top", "left", "right", "bottom") for option in (f"--{edge}", state[edge])]
+        self.assert_a_tile_is_rendered(page, *edges, "--maxiter", "auto", "--intensity", state["shade"])
+
+    def test_zoom_goes_past_the_pyramid(self):
+        for scale in (2, 1):
+            with self.subTest(scale=scale):
+                page = self.browser(scale)
+                page.open(self.DEEP_ADDRESS)
+                start, start_pixels = page.address(), page.map_pixels()
+                self.watch_for_bare_map(page)
+                # Past the level where a new base is taken, under the old tiles.
+                self.notch(page)
+                state = page.state()
+                self.assertEqual(state["whole"], "2.1_-2.1_2.1_-2.1")
+                self.assertLess(float(state["right"]) - float(state["left"]), 1e-7)
+                self.assertEqual(page.element("#depth").text.split()[0], "43")
+                self.assert_the_address_draws(page)
+                self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
+                if scale == 2:
+                    continue
+                # Back is the whole view's pyramid again, Forward the new base's.
+                rebased, rebased_pixels = page.address(), page.map_pixels()
+                page.driver.back()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == start)
+                page.settle()
+                self.assertEqual(page.map_pixels().tobytes(), start_pixels.tobytes())
+                page.driver.forward()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.address() == rebased)
+                page.settle()
+                self.assertEqual(page.map_pixels().tobytes(), rebased_pixels.tobytes())
+                # On past level 44 of the whole view, with structure.
+                self.watch_for_bare_map(page)
+                self.notch(page)
+                self.notch(page)
+                self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
+                self.assertEqual(page.element("#depth").text.split()[0], "45")
+                levels = as_grey(page.map_pixels()).histogram()
+                self.assertGreaterEqual(sum(1 for count in levels if count), 32)
+                self.assertLess(max(levels) / sum(levels), 0.6)
+                self.assert_the_address_draws(page)
+                # The address reopens the same pixels.
+                deep, deep_pixels = page.address(), page.map_pixels()
+                page.driver.refresh()
+                page.settle()
+                self.assertEqual(page.address(), deep)
+                self.assertEqual(page.map_pixels().tobytes(), deep_pixels.tobytes())
+
     def test_magma_colours_the_map_over_the_grey_levels(self):
         downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
         self.addCleanup(shutil.rmtree, downloads, True)

@@ -6,7 +6,7 @@ import { describe, test } from "node:test";
 
 import {
     ChosenSize, DeepestLevel, DepthText, FittingLevel, PictureSide, PlanePoint, PointText, SavedPicture, ShortestText,
-    SquareView, TileSide,
+    IsSquare, SquareView, TileSide, UnitInLastPlace,
 } from "../../web/plane.js";
 
 // Doubles spread over every exponent, from bit patterns of a fixed
@@ -104,6 +104,16 @@ describe("the pyramid", () => {
     }
 });
 
+test("UnitInLastPlace: the step between doubles of a magnitude, across powers of two and subnormals", () => {
+    const cases = [[1, 2 ** -52], [1.5, 2 ** -52], [2, 2 ** -51], [2 - 2 ** -52, 2 ** -52], [1 - 2 ** -53, 2 ** -53], [0.75, 2 ** -53],
+        [2 ** -1022, 2 ** -1074], [5e-324, 2 ** -1074], [Number.MAX_VALUE, 2 ** 971], [3 * 2 ** 100, 2 ** 49]];
+    for (const [magnitude, step] of cases) {
+        assert.equal(UnitInLastPlace(magnitude), step, String(magnitude));
+        assert.notEqual(magnitude + step, magnitude, String(magnitude));
+        assert.equal(magnitude + step / 4, magnitude, String(magnitude));
+    }
+});
+
 describe("SquareView", () => {
     test("a square view, either way round, stays", () => {
         for (const view of [
@@ -132,6 +142,34 @@ describe("SquareView", () => {
             assert.deepEqual(SquareView(view), square);
         });
     }
+
+    // Where one axis's coordinates are far larger than the other's, the
+    // centre plus and minus half the side comes out of another width on
+    // each axis; the square is then put on the coarser axis's grid.
+    const unequal = [
+        ["narrow coordinates across, large up", { left: -4.530005391607253e-5, right: 4.410070905585462e-5,
+            bottom: -0.7790774437292707, top: -0.7790287877563409 }],
+        ["a sliver at 1e-6 beside 0.72", { left: 1.5071163913216821e-6, right: 1.5071164325798794e-6,
+            bottom: -0.7219653249133995, top: -0.72196532491336 }],
+        ["reversed, near 0 up and 0.75 across", { left: -0.749996, right: -0.750004, bottom: 3e-9, top: -2e-9 }],
+        ["subnormal up, 1 across", { left: 1, right: 1 + 2 ** -40, bottom: 0, top: 5e-324 }],
+    ];
+    for (const [name, view] of unequal) {
+        test(`${name}: square by its own test when read again`, () => {
+            const square = SquareView(view);
+            assert.ok(IsSquare(square), JSON.stringify(square));
+            assert.equal(SquareView(square), null);
+            // About the view's centre and longer side, to a step of the grid,
+            // its directions kept.
+            const side = Math.max(Math.abs(view.right - view.left), Math.abs(view.top - view.bottom));
+            const grid = UnitInLastPlace(Math.max(...Object.values(view).map(Math.abs)) + side);
+            assert.ok(Math.abs(Math.abs(square.right - square.left) - side) <= grid);
+            assert.equal(Math.sign(square.right - square.left), Math.sign(view.right - view.left));
+            assert.equal(Math.sign(square.top - square.bottom), Math.sign(view.top - view.bottom));
+            assert.ok(Math.abs((square.left / 2 + square.right / 2) - (view.left / 2 + view.right / 2)) <= grid);
+            assert.ok(Math.abs((square.bottom / 2 + square.top / 2) - (view.bottom / 2 + view.top / 2)) <= grid);
+        });
+    }
 });
 
 describe("readout texts", () => {
@@ -151,6 +189,11 @@ describe("readout texts", () => {
             "44 (\u00d717592186044416), pixel 9.33e-16");
         assert.equal(DepthText(1, { ...whole, left: 2.1, right: -2.1 }, 1024), "1 (\u00d72), pixel 4.10e-3");
         assert.equal(DepthText(3, null, 2048), "3 (\u00d78), pixel NaN");
+        // Deep below a whole view around small coordinates.
+        assert.equal(DepthText(69, { left: 0, right: 2 ** -60, bottom: 0, top: 2 ** -60 }, 2 ** 16),
+            "69 (\u00d7590295810358705700000), pixel 1.32e-23");
+        assert.equal(DepthText(1000, { left: -1e-300, right: 1e-300, bottom: 0, top: 2e-300 }, 2 ** 24),
+            "1000 (\u00d72^1000), pixel 1.19e-307");
     });
 });
 
