@@ -4,6 +4,8 @@
 import { CommonLevel } from "./grey_level.js";
 import { DepthNote, LevelCounts } from "./depth_note.js";
 import { StartingIterationLimit } from "./fields.js";
+import { LevelPng } from "./level_png.js";
+import { GreyPalette } from "./palette.js";
 import { PictureSide } from "./plane.js";
 import { CheckEscapes } from "./server.js";
 import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
@@ -13,13 +15,33 @@ import { DrawnTexts } from "./view_shade.js";
 // ShadeGray gives the median potential ln 2 / Intensity: 255 exp(-ln 2), truncated.
 const MedianLevel = 127;
 
+// A tile's levels as a picture: the tile itself when grey, else its bytes
+// (from the browser's cache: tiles are immutable) drawn with a palette of
+// greys. Kept on the image for as long as it shows that address.
+async function LevelPicture(image) {
+    if (shown.palette === GreyPalette)
+        return image;
+    const source = image.getAttribute("src");
+    if (image.levelsOf !== source) {
+        image.levelsOf = source;
+        image.levels = fetch(source)
+            .then((answer) => answer.arrayBuffer())
+            .then((bytes) => createImageBitmap(new Blob([LevelPng(new Uint8Array(bytes))], { type: "image/png" })));
+        // A failed read is tried again at the next count.
+        image.levels.catch(() => {
+            if (image.levelsOf === source)
+                image.levelsOf = null;
+        });
+    }
+    return image.levels;
+}
+
 // The part of each loaded tile that is on screen, read back through a
-// canvas (the tiles come from the page's own server, so it stays readable).
-function VisibleLevels() {
-    const canvas = document.createElement("canvas");
-    const context = canvas.getContext("2d", { willReadFrequently: true });
+// canvas as levels (the tiles come from the page's own server, so it stays
+// readable).
+async function VisibleLevels() {
     const area = map.getContainer().getBoundingClientRect();
-    const images = [];
+    const parts = [];
     for (const image of tiles.getContainer().querySelectorAll("img.leaflet-tile-loaded")) {
         const box = image.getBoundingClientRect();
         const left = Math.max(box.left, area.left);
@@ -33,11 +55,19 @@ function VisibleLevels() {
         const height = Math.round((bottom - top) * scale);
         if (width <= 0 || height <= 0)
             continue;
-        canvas.width = width;
-        canvas.height = height;
-        context.drawImage(image, (left - box.left) * scale, (top - box.top) * scale, width, height,
-            0, 0, width, height);
-        images.push(context.getImageData(0, 0, width, height).data);
+        parts.push({ picture: LevelPicture(image), x: (left - box.left) * scale, y: (top - box.top) * scale, width, height });
+    }
+    const canvas = document.createElement("canvas");
+    const context = canvas.getContext("2d", { willReadFrequently: true });
+    const images = [];
+    for (const part of parts) {
+        const picture = await part.picture.catch(() => null);
+        if (!picture)
+            continue;
+        canvas.width = part.width;
+        canvas.height = part.height;
+        context.drawImage(picture, part.x, part.y, part.width, part.height, 0, 0, part.width, part.height);
+        images.push(context.getImageData(0, 0, part.width, part.height).data);
     }
     return images;
 }
@@ -65,7 +95,9 @@ export async function CheckGreyLevel() {
     if (!shown.texts)
         return;
     const ask = ++asked;
-    const images = VisibleLevels();
+    const images = await VisibleLevels();
+    if (ask !== asked)
+        return;
     DrawHistogram(LevelCounts(images));
     const common = images.length ? CommonLevel(images) : { level: 0, share: 0 };
     const side = PictureSide(TileLevel());

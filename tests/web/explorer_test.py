@@ -472,6 +472,7 @@ class ExplorerTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, downloads, True)
         page = self.browser(downloads=downloads)
         page.open("#maxiter=300&z=2&x=380&y=570")
+        grey_histogram = self.wait_for_histogram(page)
         before = page.address()
         Select(page.element("#palette")).select_by_value("magma")
         page.wait_for_address_change(before)
@@ -499,6 +500,8 @@ class ExplorerTest(unittest.TestCase):
         x, y = round(tile["left"]), round(tile["top"])
         shown = page.screen().convert("RGB").crop((x, y, x + 256, y + 256))
         self.assertEqual(shown.tobytes(), written.convert("RGB").tobytes())
+        # The histogram counts the levels, not the colours they are drawn in.
+        self.assertEqual(self.wait_for_histogram(page, grey_histogram), grey_histogram)
 
         # Saved and copied with the palette; a reload keeps it.
         page.element("#save-picture").click()
@@ -515,6 +518,24 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(page.element("#palette").get_attribute("value"), "magma")
         self.assertTrue(all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
 
+    def wait_for_histogram(self, page, expected=None):
+        """The histogram's pixels once they stay the same for half a second
+        (it follows the tiles, read back after they load), or once they are
+        `expected`."""
+        def drawn():
+            return page.driver.execute_script("return document.getElementById('histogram').toDataURL()")
+        last = [None]
+        def steady(_):
+            now = drawn()
+            done = now == expected or (expected is None and now == last[0])
+            last[0] = now
+            return done
+        try:
+            WebDriverWait(page.driver, WAIT_SECONDS, poll_frequency=0.5).until(steady)
+        except TimeoutException:
+            pass
+        return drawn()
+
     def tile_sources(self, page):
         return page.driver.execute_script(
             "return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => image.src)")
@@ -522,13 +543,15 @@ class ExplorerTest(unittest.TestCase):
     def test_depth_is_said(self):
         page = self.browser()
         cases = [
+            # Both white, level 255, in magma too, whose 255 has red 252.
             # Beside the neck at -0.75 orbits escape after about 1600 iterations.
-            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024"),
-            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set"),
+            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024", 255),
+            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set", 255),
+            ("#palette=magma&left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set", 255),
             ("#left=-0.75&right=-0.749999999999999&bottom=0.1&top=0.100000000000001",
-             "closer together than double precision"),
+             "closer together than double precision", None),
         ]
-        for address, said in cases:
+        for address, said, level in cases:
             with self.subTest(address=address):
                 page.open(address)
                 note = page.element("#grey-note")
@@ -545,11 +568,16 @@ class ExplorerTest(unittest.TestCase):
                         for (let level = 0; level < 256; ++level)
                             if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
                         return drawn;""")
+                def one_bar():
+                    drawn = bars()
+                    return len(drawn) == 1 and level in (None, drawn[0])
                 try:
-                    WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: len(bars()) == 1)
+                    WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: one_bar())
                 except TimeoutException:
                     pass
                 self.assertEqual(len(bars()), 1, bars())
+                if level is not None:
+                    self.assertEqual(bars(), [level])
         # Past double precision the map zooms no further.
         level = page.tiles()[0]["level"]
         page.element(".leaflet-control-zoom-in").click()
