@@ -1,13 +1,14 @@
 // What the view on screen holds: a small histogram of its levels, with the
 // level the chosen Intensity puts the median at, and a note when nearly
 // every pixel has one level, saying why (asked of the server) and what to try.
-import { CommonLevel } from "./grey_level.js";
+import { CommonLevel, UniformShare } from "./grey_level.js";
 import { DepthNote, LevelCounts } from "./depth_note.js";
 import { StartingIterationLimit } from "./fields.js";
 import { LevelPng } from "./level_png.js";
 import { GreyPalette } from "./palette.js";
 import { PictureSide } from "./plane.js";
-import { CheckEscapes } from "./server.js";
+import { CheckEscapes, ServerFailure } from "./server.js";
+import { CheckAnswered, CheckFailed } from "./tile_loading.js";
 import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
 import { PastPrecision, VisibleTexts, VisibleView } from "./visible_view.js";
 import { DrawnTexts } from "./view_shade.js";
@@ -104,13 +105,23 @@ export async function CheckGreyLevel() {
     const precision = PastPrecision(shown.view, side, VisiblePixels());
     map.setMaxZoom(precision ? map.getZoom() : tiles.options.maxZoom);
     let escapes = null;
-    if (!precision && common.share >= 0.99) {
+    let failure = null;
+    if (!precision && common.share >= UniformShare) {
         const visible = VisibleView(shown.view, side, VisiblePixels());
         const texts = { ...VisibleTexts(DrawnTexts(), visible.view), intensity: DrawnTexts().intensity };
-        escapes = await CheckEscapes(texts, visible.size).catch(() => null);
+        escapes = await CheckEscapes(texts, visible.size).catch((error) => {
+            failure = error;
+            return null;
+        });
     }
     if (ask !== asked)
         return;
+    // Without the server's answer the note gives the Intensity's advice,
+    // and the loading note says why.
+    if (failure instanceof ServerFailure)
+        CheckFailed("escapes", failure, CheckGreyLevel);
+    else
+        CheckAnswered("escapes");
     const typed = shown.texts.maxiter === StartingIterationLimit ? null : shown.texts.maxiter;
     const note = document.getElementById("grey-note");
     const text = DepthNote(common, escapes, precision, typed);

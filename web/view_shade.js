@@ -6,12 +6,32 @@
 // asked for once; a choice close to the one shown keeps the map as it is.
 import { StartingIntensity, StartingIterationLimit } from "./fields.js";
 import { PictureSide } from "./plane.js";
-import { CheckFields, CheckedIntensity, TileTemplate } from "./server.js";
+import { CheckFields, CheckedIntensity, ServerFailure, TileTemplate } from "./server.js";
+import { CheckAnswered, CheckFailed } from "./tile_loading.js";
 import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
 import { KeptIntensity, VisibleTexts, VisibleView } from "./visible_view.js";
 
 // The settle being answered; an answer for an earlier one is dropped.
 let asked = 0;
+// Told once the map has settled and its tiles have their Intensity.
+let onSettled = () => {};
+
+// Asked again after a check failed.
+async function Reshade() {
+    if (await ShadeView())
+        onSettled();
+}
+
+// A failed check of the view is said, with Retry, unless a later settle has
+// taken over; a refusal of the texts is no failure of the server.
+function NoteCheck(what, ask, error) {
+    if (ask !== asked)
+        return;
+    if (error instanceof ServerFailure)
+        CheckFailed(what, error, Reshade);
+    else
+        CheckAnswered(what);
+}
 
 function FollowsView() {
     return Boolean(shown.texts) && shown.texts.intensity === StartingIntensity;
@@ -38,11 +58,18 @@ export function ShownView() {
 // Where MaxIter is "auto", the limit the server takes for the texts drawn
 // (it follows from their Intensity), else null.
 async function DrawnIterationLimit() {
-    if (shown.texts.maxiter !== StartingIterationLimit)
+    if (shown.texts.maxiter !== StartingIterationLimit) {
+        CheckAnswered("limit");
         return null;
+    }
+    const ask = asked;
     try {
-        return (await CheckFields(DrawnTexts())).maxiter;
-    } catch {
+        const { maxiter } = await CheckFields(DrawnTexts());
+        if (ask === asked)
+            CheckAnswered("limit");
+        return maxiter;
+    } catch (error) {
+        NoteCheck("limit", ask, error);
         return null;
     }
 }
@@ -56,6 +83,8 @@ export async function ShadeView() {
     const ask = ++asked;
     if (FollowsView() && !(shown.shadeKept && shown.intensity !== null))
         await ChooseShade();
+    else
+        CheckAnswered("shade");
     if (ask !== asked)
         return false;
     tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
@@ -74,15 +103,19 @@ async function ChooseShade() {
     let chosen = null;
     try {
         chosen = await CheckedIntensity(VisibleTexts(shown.texts, visible.view), visible.size);
-    } catch {
-        // Keeps the number shown; past double precision the visible view
-        // may be no view at all.
+        if (ask === asked)
+            CheckAnswered("shade");
+    } catch (error) {
+        // Keeps the number shown, said when the server failed; past double
+        // precision the visible view may be no view at all.
+        NoteCheck("shade", ask, error);
     }
     if (ask === asked)
         shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
 }
 
 export function StartViewShade(settled) {
+    onSettled = settled;
     // A zoom's tiles are new anyway: they wait for the number instead of
     // coming twice.
     map.on("zoomstart", () => {

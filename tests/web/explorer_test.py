@@ -467,6 +467,51 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(empty_frames, 0)
         self.assertEqual(set(self.tile_intensities(page)), {"3"})
 
+    def test_a_failed_check_is_said_and_retried(self):
+        start = "#z=3&x=661.5&y=1088.5"
+        page = self.browser()
+
+        def notch():
+            before = page.address()
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(page.element("#map"), 0, 0), 0, -100).perform()
+            page.wait_for_address_change(before)
+
+        # The shade a notch comes to when the server answers.
+        page.open(start)
+        first_shade = page.state()["shade"]
+        notch()
+        answered_shade = page.state()["shade"]
+        self.assertNotEqual(answered_shade, first_shade)
+
+        note = page.element("#tile-note")
+        failures = [
+            ("a server error", "new Response('', {status: 500, statusText: 'Internal Server Error'})",
+             "500 Internal Server Error."),
+            ("an answer that is no JSON", "new Response('<html>')", "The server's answer could not be read."),
+        ]
+        for name, answer, said in failures:
+            with self.subTest(name):
+                page.open(start)
+                self.assertTrue(note.get_attribute("hidden"))
+                page.driver.execute_script(f"""
+                    window.realFetch ??= window.fetch;
+                    window.fetch = (path, ...rest) => String(path).startsWith('/check?')
+                        ? Promise.resolve({answer}) : window.realFetch(path, ...rest);""")
+                notch()
+                # Said, with Retry; the map keeps the shade it had.
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: note.is_displayed())
+                self.assertIn(f"check of this view failed: {said}", note.text)
+                self.assertTrue(page.element("#tile-retry").is_displayed())
+                self.assertEqual(set(self.tile_intensities(page)), {first_shade})
+
+                page.driver.execute_script("window.fetch = window.realFetch")
+                page.element("#tile-retry").click()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["shade"] == answered_shade)
+                page.settle()
+                self.assertFalse(note.is_displayed())
+                self.assertEqual(set(self.tile_intensities(page)), {answered_shade})
+
     def test_magma_colours_the_map_over_the_grey_levels(self):
         downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
         self.addCleanup(shutil.rmtree, downloads, True)
