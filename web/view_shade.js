@@ -13,6 +13,12 @@ import { KeptIntensity, VisibleTexts, VisibleView } from "./visible_view.js";
 
 // The settle being answered; an answer for an earlier one is dropped.
 let asked = 0;
+// The zoom whose tiles are being shaded before it ends; a later zoom or a
+// settle takes over from it.
+let preparing = 0;
+// The last Intensity asked for, by its query: the zoom asks for its view
+// while it runs, the settle that ends it finds the answer here.
+let lastChoice = { query: null, answer: null };
 // Told once the map has settled and its tiles have their Intensity.
 let onSettled = () => {};
 
@@ -81,6 +87,7 @@ export async function ShadeView() {
     if (!shown.texts)
         return false;
     const ask = ++asked;
+    ++preparing;
     if (FollowsView() && !(shown.shadeKept && shown.intensity !== null))
         await ChooseShade();
     else
@@ -95,14 +102,45 @@ export async function ShadeView() {
     return true;
 }
 
+// The Intensity "auto" comes to for the part of the map on screen, or at
+// `center` and `zoom` for one a zoom is on its way to; asked once for the
+// same view and size, unless the asking failed.
+function VisibleIntensity(center, zoom) {
+    const visible = VisibleView(shown.view, PictureSide(TileLevel(zoom)), VisiblePixels(center, zoom));
+    const texts = VisibleTexts(shown.texts, visible.view);
+    const query = JSON.stringify([texts, visible.size]);
+    if (lastChoice.query !== query) {
+        const answer = CheckedIntensity(texts, visible.size);
+        lastChoice = { query, answer };
+        answer.catch(() => {
+            if (lastChoice.answer === answer)
+                lastChoice = { query: null, answer: null };
+        });
+    }
+    return lastChoice.answer;
+}
+
+// A zoom's tiles are shaded as soon as the Intensity for where it goes is
+// known, while its animation still runs; the settle at its end finds the
+// same number and leaves them. Failures are the settle's to say.
+async function ShadeZoom(center, zoom) {
+    if (!FollowsView() || (shown.shadeKept && shown.intensity !== null))
+        return;
+    const ask = ++preparing;
+    const chosen = await VisibleIntensity(center, zoom).catch(() => null);
+    if (ask !== preparing || chosen === null)
+        return;
+    shown.intensity = KeptIntensity(shown.intensity, chosen);
+    tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
+}
+
 // The Intensity for the part of the map on screen, kept when close to the
 // one shown.
 async function ChooseShade() {
     const ask = asked;
-    const visible = VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels());
     let chosen = null;
     try {
-        chosen = await CheckedIntensity(VisibleTexts(shown.texts, visible.view), visible.size);
+        chosen = await VisibleIntensity();
         if (ask === asked)
             CheckAnswered("shade");
     } catch (error) {
@@ -122,6 +160,7 @@ export function StartViewShade(settled) {
         if (FollowsView())
             tiles.Hold();
     });
+    map.on("zoomanim", (event) => ShadeZoom(event.center, event.zoom));
     map.on("moveend", async () => {
         if (await ShadeView())
             settled();
