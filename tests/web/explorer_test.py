@@ -254,8 +254,8 @@ class ExplorerTest(unittest.TestCase):
         if code != 0:
             raise AssertionError(f"potential-serve exited with {code}")
 
-    def browser(self, scale=1, downloads=None):
-        explorer = Explorer(self.base_url, scale, downloads)
+    def browser(self, scale=1, downloads=None, window="900,700"):
+        explorer = Explorer(self.base_url, scale, downloads, window)
         self.addCleanup(explorer.close)
         return explorer
 
@@ -347,34 +347,49 @@ class ExplorerTest(unittest.TestCase):
             "return [...document.querySelectorAll('#map img.leaflet-tile')]"
             ".map((image) => new URL(image.src).searchParams.get('intensity'))")
 
-    def test_contrast_follows_the_view(self):
+    # In two tests, each well inside its timeout under the sanitizers; at 2x
+    # the window is small, every tile the page asks for being slow to make
+    # there, yet holds a whole tile of 256 pixels beside the panel.
+    def test_contrast_follows_the_view_at_1x(self):
+        self.check_contrast_follows_the_view(1, "900,700")
+
+    def test_contrast_follows_the_view_at_2x(self):
+        self.check_contrast_follows_the_view(2, "720,500")
+
+    def check_contrast_follows_the_view(self, scale, window):
         # Ten notches from a point of the boundary near the seahorse valley
         # at level 3, MaxIter and Intensity "auto" as the page starts.
-        for scale in (1, 2):
-            with self.subTest(scale=scale):
-                page = self.browser(scale)
-                page.open("#z=3&x=661.5&y=1088.5")
-                map_element = page.element("#map")
-                shades = []
-                for notch in range(1, 11):
-                    before = page.address()
-                    ActionChains(page.driver).scroll_from_origin(
-                        ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
-                    page.wait_for_address_change(before)
-                    shade = page.state()["shade"]
-                    shades.append(shade)
-                    # Every tile of the settled view is drawn with the one
-                    # number, the field keeps "auto".
-                    self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
-                    self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
-                    levels = as_grey(page.map_pixels()).histogram()
-                    self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
-                    # The set's white interior may cover much of the view, the
-                    # rest shows structure.
-                    self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
-                self.assertGreater(len(set(shades)), 3)
+        page = self.browser(scale, window=window)
+        page.open("#z=3&x=661.5&y=1088.5")
+        map_element = page.element("#map")
+        shades = []
+        for notch in range(1, 11):
+            before = page.address()
+            page.driver.execute_script("performance.clearResourceTimings()")
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
+            page.wait_for_address_change(before)
+            shade = page.state()["shade"]
+            shades.append(shade)
+            # Every tile of the settled view is drawn with the one number,
+            # the field keeps "auto".
+            self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
+            self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+            # The zoom's tiles waited for their number: none was asked for
+            # at two, and the number was asked for once.
+            asked = page.driver.execute_script(
+                "return performance.getEntriesByType('resource').map((entry) => entry.name)")
+            tiles = [urllib.parse.urlsplit(address).path for address in asked if "/tile/" in address]
+            self.assertEqual(len(tiles), len(set(tiles)), notch)
+            self.assertEqual(sum(1 for address in asked if "/check?" in address and "&size=" in address), 1, notch)
+            levels = as_grey(page.map_pixels()).histogram()
+            self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
+            # The set's white interior may cover much of the view, the
+            # rest shows structure.
+            self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
+        self.assertGreater(len(set(shades)), 3)
 
-                self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
+        self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
 
     def assert_a_tile_is_rendered(self, page, *options):
         """A tile wholly on screen is the very tile potential-render writes for `options`."""
