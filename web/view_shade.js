@@ -127,7 +127,12 @@ async function ShadeZoom(center, zoom) {
     if (!FollowsView() || (shown.shadeKept && shown.intensity !== null))
         return;
     const ask = ++preparing;
-    const chosen = await VisibleIntensity(center, zoom).catch(() => null);
+    let chosen = null;
+    try {
+        chosen = await VisibleIntensity(center, zoom);
+    } catch {
+        return;
+    }
     if (ask !== preparing || chosen === null)
         return;
     shown.intensity = KeptIntensity(shown.intensity, chosen);
