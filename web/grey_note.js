@@ -56,7 +56,9 @@ async function VisibleLevels() {
         const height = Math.round((bottom - top) * scale);
         if (width <= 0 || height <= 0)
             continue;
-        parts.push({ picture: LevelPicture(image), x: (left - box.left) * scale, y: (top - box.top) * scale, width, height });
+        const x = (left - box.left) * scale;
+        const y = (top - box.top) * scale;
+        parts.push({ picture: LevelPicture(image), x, y, width, height });
     }
     const canvas = document.createElement("canvas");
     const context = canvas.getContext("2d", { willReadFrequently: true });
