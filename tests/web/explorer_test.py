@@ -381,7 +381,9 @@ class ExplorerTest(unittest.TestCase):
                 "return performance.getEntriesByType('resource').map((entry) => entry.name)")
             tiles = [urllib.parse.urlsplit(address).path for address in asked if "/tile/" in address]
             self.assertEqual(len(tiles), len(set(tiles)), notch)
-            self.assertEqual(sum(1 for address in asked if "/check?" in address and "&size=" in address), 1, notch)
+            chosen = [address for address in asked if "/check?" in address and "&size=" in address
+                      and "&escapes=" not in address]
+            self.assertEqual(len(chosen), 1, notch)
             levels = as_grey(page.map_pixels()).histogram()
             self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
             # The set's white interior may cover much of the view, the
