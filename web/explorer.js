@@ -73,7 +73,9 @@ StartPageKeys();
 StartHelp();
 StartTileLoading();
 tiles.on("load", CheckGreyLevel);
-tiles.on("reshaded", CheckGreyLevel);
+// A re-shade that swapped nothing leaves the screen as it was; its new
+// tiles say so when they load.
+tiles.on("reshaded", (event) => event.swapped && CheckGreyLevel());
 ListenForApply(ApplyChange, () => shown.texts);
 StartSaving();
 StartPaletteMenu(() => {

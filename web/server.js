@@ -33,14 +33,23 @@ export class Refusal extends Error {
     }
 }
 
+// No refusal of the texts but a server that failed them: no answer, an
+// error of its own, or an answer the page cannot read. Asking again may do.
+export class ServerFailure extends Refusal {
+    constructor(message) {
+        super(null, message);
+    }
+}
+
 const NoAnswer = "The server did not answer. Is potential-serve still running?";
+export const UnreadableAnswer = "The server's answer could not be read.";
 
 async function Get(path) {
     let response;
     try {
         response = await fetch(path);
     } catch {
-        throw new Refusal(null, NoAnswer);
+        throw new ServerFailure(NoAnswer);
     }
     if (response.status === 400) {
         const body = await response.text();
@@ -48,14 +57,32 @@ async function Get(path) {
         throw named ? new Refusal(named[1], named[2]) : new Refusal(null, body);
     }
     if (!response.ok)
-        throw new Refusal(null, `${response.status} ${response.statusText}`);
+        throw new ServerFailure(`${response.status} ${response.statusText}`);
     return response;
 }
+
+// The JSON object of /check's answer to `query`, holding a number text at
+// each of `numbers`.
+async function Checked(query, numbers) {
+    const response = await Get(`/check?${query}`);
+    let answer;
+    try {
+        answer = await response.json();
+    } catch {
+        throw new ServerFailure(UnreadableAnswer);
+    }
+    const number = (text) => typeof text === "string" && text !== "" && Number.isFinite(Number(text));
+    if (!answer || typeof answer !== "object" || !numbers.every((name) => number(answer[name])))
+        throw new ServerFailure(UnreadableAnswer);
+    return answer;
+}
+
+const EdgeNumbers = ["top", "left", "right", "bottom"];
 
 // The doubles the edge fields read and the intensity the tiles use; throws
 // a Refusal naming the first field the checks reject.
 export async function CheckFields(texts) {
-    const answer = await (await Get(`/check?${FieldQuery(texts)}`)).json();
+    const answer = await Checked(FieldQuery(texts), [...EdgeNumbers, "intensity"]);
     return {
         view: {
             top: Number(answer.top),
@@ -72,14 +99,17 @@ export async function CheckFields(texts) {
 // The Intensity "auto" comes to for `texts` drawn as a picture of `size`
 // ("WxH"), as potential-render chooses it.
 export async function CheckedIntensity(texts, size) {
-    const answer = await (await Get(`/check?${FieldQuery(texts)}&size=${size}`)).json();
-    return answer.intensity;
+    return (await Checked(`${FieldQuery(texts)}&size=${size}`, ["intensity"])).intensity;
 }
 
 // Where the orbits of a sample of `texts` drawn at `size` end (see the
 // server's /check?escapes=1).
 export async function CheckEscapes(texts, size) {
-    return (await (await Get(`/check?${FieldQuery(texts)}&size=${size}&escapes=1`)).json()).escapes;
+    const { escapes } = await Checked(`${FieldQuery(texts)}&size=${size}&escapes=1`, []);
+    const counts = ["shaded", "past1024", "pastLimit", "inside"];
+    if (!escapes || !counts.every((name) => Number.isInteger(escapes[name])))
+        throw new ServerFailure(UnreadableAnswer);
+    return escapes;
 }
 
 export async function CommandText(texts, picture, palette = GreyPalette) {

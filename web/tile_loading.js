@@ -1,8 +1,9 @@
 // What the page shows while tiles load and when they fail: a thin progress
-// bar over the map, a note with the count of failed tiles and Retry, and a
-// note while the server is gone, which goes once the server is back.
+// bar over the map, a note with the count of failed tiles (or a failed
+// check of the view) and Retry, and a note while the server is gone, which
+// goes once the server is back.
 import { RetryFailedTiles } from "./retrying_tiles.js";
-import { FailedTilesText, LoadedPercent, ServerGoneText, ServerPollMilliseconds } from "./tile_retry.js";
+import { LoadedPercent, LoadingNoteText, ServerGoneText, ServerPollMilliseconds } from "./tile_retry.js";
 import { tiles } from "./tile_map.js";
 
 const byId = (id) => document.getElementById(id);
@@ -10,6 +11,9 @@ const byId = (id) => document.getElementById(id);
 let started = 0;
 let finished = 0;
 let serverGone = false;
+// The checks of the view on screen that failed, by what they are for: the
+// message of the last failure and how to ask again.
+const failedChecks = new Map();
 
 function ShowProgress() {
     const percent = LoadedPercent(finished, started);
@@ -23,10 +27,36 @@ function FailedCount() {
 }
 
 function ShowNote() {
-    const text = serverGone ? ServerGoneText : FailedTilesText(FailedCount());
+    const failedCheck = failedChecks.size ? [...failedChecks.values()].at(-1).message : null;
+    const text = serverGone ? ServerGoneText : LoadingNoteText(FailedCount(), failedCheck);
     byId("tile-note").hidden = !text;
     byId("tile-note-text").textContent = text || "";
     byId("tile-retry").hidden = serverGone;
+}
+
+// A check of the view (`what` it is for) failed with the ServerFailure
+// `failure`: the note says so until `retry` (asked by Retry, or once a
+// server that went away is back) brings an answer.
+export function CheckFailed(what, failure, retry) {
+    failedChecks.set(what, { message: failure.message, retry });
+    ShowNote();
+    CheckServer();
+}
+
+// The check for `what` has its answer (or is no longer wanted).
+export function CheckAnswered(what) {
+    if (failedChecks.delete(what))
+        ShowNote();
+}
+
+function RetryFailed() {
+    RetryFailedTiles(tiles);
+    // One retry each: a settle's checks share theirs.
+    const retries = new Set([...failedChecks.values()].map((check) => check.retry));
+    failedChecks.clear();
+    ShowNote();
+    for (const retry of retries)
+        retry();
 }
 
 async function ServerAnswers() {
@@ -51,8 +81,7 @@ export async function CheckServer() {
     while (!(await ServerAnswers()))
         await new Promise((resolve) => setTimeout(resolve, ServerPollMilliseconds));
     serverGone = false;
-    RetryFailedTiles(tiles);
-    ShowNote();
+    RetryFailed();
 }
 
 export function StartTileLoading() {
@@ -79,8 +108,5 @@ export function StartTileLoading() {
         ShowProgress();
         ShowNote();
     });
-    byId("tile-retry").addEventListener("click", () => {
-        RetryFailedTiles(tiles);
-        ShowNote();
-    });
+    byId("tile-retry").addEventListener("click", RetryFailed);
 }

@@ -57,8 +57,9 @@ L.control.zoom({ position: "bottomright" }).addTo(map);
 // Tile pixels per CSS pixel of the map at its own zoom.
 export const tileScale = 2 ** tiles.options.zoomOffset;
 
-export function TileLevel() {
-    return map.getZoom() + tiles.options.zoomOffset;
+// The level of the tiles at the map's zoom, or at `zoom` (one a zoom is on its way to).
+export function TileLevel(zoom = map.getZoom()) {
+    return zoom + tiles.options.zoomOffset;
 }
 
 // The pixel of the whole picture at the tile level under a map point.
@@ -67,9 +68,10 @@ export function PixelAt(latlng) {
     return { x: Math.floor(point.x * tileScale), y: Math.floor(point.y * tileScale) };
 }
 
-// The rectangle on screen, in pixels of the whole picture at the tile level.
-export function VisiblePixels() {
-    const visible = map.getPixelBounds();
+// The rectangle on screen, in pixels of the whole picture at the tile level;
+// given a `center` and `zoom`, the one a zoom on its way there will show.
+export function VisiblePixels(center, zoom) {
+    const visible = map.getPixelBounds(center, zoom);
     return {
         x: visible.min.x * tileScale,
         y: visible.min.y * tileScale,

@@ -22,6 +22,22 @@ export function FailedTilesText(failed) {
     return failed === 1 ? "1 tile could not be drawn." : `${failed} tiles could not be drawn.`;
 }
 
+// The note for a check of the view on screen that failed with `message`
+// (a server's error, or no answer): the map stays, perhaps not shaded for
+// this view.
+export function FailedCheckText(message) {
+    const said = /[.!?]$/.test(message) ? message : `${message}.`;
+    return `The server's check of this view failed: ${said} The map may be shaded for another view.`;
+}
+
+// The note under the map: tiles that failed and a check that failed, each
+// said, or null when all is well.
+export function LoadingNoteText(failedTiles, failedCheck) {
+    const parts = [FailedTilesText(failedTiles), failedCheck === null ? null : FailedCheckText(failedCheck)];
+    const said = parts.filter((part) => part !== null);
+    return said.length ? said.join(" ") : null;
+}
+
 // The share of the current view's tiles done, as a whole percentage.
 export function LoadedPercent(done, total) {
     if (total <= 0)

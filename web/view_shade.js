@@ -6,12 +6,38 @@
 // asked for once; a choice close to the one shown keeps the map as it is.
 import { StartingIntensity, StartingIterationLimit } from "./fields.js";
 import { PictureSide } from "./plane.js";
-import { CheckFields, CheckedIntensity, TileTemplate } from "./server.js";
+import { CheckFields, CheckedIntensity, ServerFailure, TileTemplate } from "./server.js";
+import { CheckAnswered, CheckFailed } from "./tile_loading.js";
 import { TileLevel, VisiblePixels, map, shown, tiles } from "./tile_map.js";
 import { KeptIntensity, VisibleTexts, VisibleView } from "./visible_view.js";
 
 // The settle being answered; an answer for an earlier one is dropped.
 let asked = 0;
+// The zoom whose tiles are being shaded before it ends; a later zoom or a
+// settle takes over from it.
+let preparing = 0;
+// The last Intensity asked for, by its query: the zoom asks for its view
+// while it runs, the settle that ends it finds the answer here.
+let lastChoice = { query: null, answer: null };
+// Told once the map has settled and its tiles have their Intensity.
+let onSettled = () => {};
+
+// Asked again after a check failed.
+async function Reshade() {
+    if (await ShadeView())
+        onSettled();
+}
+
+// A failed check of the view is said, with Retry, unless a later settle has
+// taken over; a refusal of the texts is no failure of the server.
+function NoteCheck(what, ask, error) {
+    if (ask !== asked)
+        return;
+    if (error instanceof ServerFailure)
+        CheckFailed(what, error, Reshade);
+    else
+        CheckAnswered(what);
+}
 
 function FollowsView() {
     return Boolean(shown.texts) && shown.texts.intensity === StartingIntensity;
@@ -38,11 +64,18 @@ export function ShownView() {
 // Where MaxIter is "auto", the limit the server takes for the texts drawn
 // (it follows from their Intensity), else null.
 async function DrawnIterationLimit() {
-    if (shown.texts.maxiter !== StartingIterationLimit)
+    if (shown.texts.maxiter !== StartingIterationLimit) {
+        CheckAnswered("limit");
         return null;
+    }
+    const ask = asked;
     try {
-        return (await CheckFields(DrawnTexts())).maxiter;
-    } catch {
+        const { maxiter } = await CheckFields(DrawnTexts());
+        if (ask === asked)
+            CheckAnswered("limit");
+        return maxiter;
+    } catch (error) {
+        NoteCheck("limit", ask, error);
         return null;
     }
 }
@@ -54,8 +87,11 @@ export async function ShadeView() {
     if (!shown.texts)
         return false;
     const ask = ++asked;
+    ++preparing;
     if (FollowsView() && !(shown.shadeKept && shown.intensity !== null))
         await ChooseShade();
+    else
+        CheckAnswered("shade");
     if (ask !== asked)
         return false;
     tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
@@ -66,17 +102,56 @@ export async function ShadeView() {
     return true;
 }
 
+// The Intensity "auto" comes to for the part of the map on screen, or at
+// `center` and `zoom` for one a zoom is on its way to; asked once for the
+// same view and size, unless the asking failed.
+function VisibleIntensity(center, zoom) {
+    const visible = VisibleView(shown.view, PictureSide(TileLevel(zoom)), VisiblePixels(center, zoom));
+    const texts = VisibleTexts(shown.texts, visible.view);
+    const query = JSON.stringify([texts, visible.size]);
+    if (lastChoice.query !== query) {
+        const answer = CheckedIntensity(texts, visible.size);
+        lastChoice = { query, answer };
+        answer.catch(() => {
+            if (lastChoice.answer === answer)
+                lastChoice = { query: null, answer: null };
+        });
+    }
+    return lastChoice.answer;
+}
+
+// A zoom's tiles are shaded as soon as the Intensity for where it goes is
+// known, while its animation still runs; the settle at its end finds the
+// same number and leaves them. Failures are the settle's to say.
+async function ShadeZoom(center, zoom) {
+    if (!FollowsView() || (shown.shadeKept && shown.intensity !== null))
+        return;
+    const ask = ++preparing;
+    let chosen = null;
+    try {
+        chosen = await VisibleIntensity(center, zoom);
+    } catch {
+        return;
+    }
+    if (ask !== preparing || chosen === null)
+        return;
+    shown.intensity = KeptIntensity(shown.intensity, chosen);
+    tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
+}
+
 // The Intensity for the part of the map on screen, kept when close to the
 // one shown.
 async function ChooseShade() {
     const ask = asked;
-    const visible = VisibleView(shown.view, PictureSide(TileLevel()), VisiblePixels());
     let chosen = null;
     try {
-        chosen = await CheckedIntensity(VisibleTexts(shown.texts, visible.view), visible.size);
-    } catch {
-        // Keeps the number shown; past double precision the visible view
-        // may be no view at all.
+        chosen = await VisibleIntensity();
+        if (ask === asked)
+            CheckAnswered("shade");
+    } catch (error) {
+        // Keeps the number shown, said when the server failed; past double
+        // precision the visible view may be no view at all.
+        NoteCheck("shade", ask, error);
     }
     if (ask === asked)
         shown.intensity = KeptIntensity(shown.intensity, chosen) ?? shown.viewIntensity;
@@ -85,12 +160,14 @@ async function ChooseShade() {
 // `rebased()` moves the map to a new base where the place calls for it
 // (true when it did: that move then settles on its own).
 export function StartViewShade(settled, rebased) {
+    onSettled = settled;
     // A zoom's tiles are new anyway: they wait for the number instead of
     // coming twice.
     map.on("zoomstart", () => {
         if (FollowsView())
             tiles.Hold();
     });
+    map.on("zoomanim", (event) => ShadeZoom(event.center, event.zoom));
     map.on("moveend", async () => {
         if (rebased())
             return;

@@ -8,8 +8,11 @@ page's own clock: notch -> first new tile, notch -> last tile on screen
 (the map is settled: every tile on screen loaded and of one level), and,
 for the moves whose settling changed the Intensity, settle -> re-shaded
 (every tile on screen swapped for its picture at the new number).
-Reported as medians and 90th percentiles over RUNS sittings.
-Usage: moves.py BUILD_DIR [RUNS] (run from the source tree)
+Reported as medians and 90th percentiles over RUNS sittings. Given another
+page's folder (e.g. `git archive COMMIT web | tar -x -C /tmp/before`), its
+sittings alternate with this tree's, each page with a server of its own, so
+both are measured under the same load.
+Usage: moves.py BUILD_DIR [RUNS [OTHER_WEB_DIR]] (run from the source tree)
 """
 import os
 import statistics
@@ -96,19 +99,29 @@ def main():
         sys.exit(__doc__)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     explorer_test.PATHS = Paths(sys.argv[1])
-    server, base_url = explorer_test.start_server("--cache-mb", "0")
+    pages = [("", explorer_test.PATHS.web)]
+    if len(sys.argv) > 3:
+        pages = [("this tree", explorer_test.PATHS.web), (sys.argv[3], os.path.abspath(sys.argv[3]))]
+    servers = []
     try:
+        for _, web in pages:
+            explorer_test.PATHS.web = web
+            servers.append(explorer_test.start_server("--cache-mb", "0"))
         for scale in (1, 2):
-            figures = {"notch -> first new tile": [], "notch -> last tile on screen": [], "settle -> re-shaded": []}
+            figures = [{"notch -> first new tile": [], "notch -> last tile on screen": [], "settle -> re-shaded": []}
+                       for _ in pages]
             for _ in range(runs):
-                one_sitting(base_url, scale, figures)
-            for name, values in figures.items():
-                if values:
-                    print(f"{scale}x  {name:30}  median {statistics.median(values):6.0f} ms   "
-                          f"90th {percentile(values, 0.9):6.0f} ms   ({len(values)} moves)")
+                for (_, base_url), page_figures in zip(servers, figures):
+                    one_sitting(base_url, scale, page_figures)
+            for (name, _), page_figures in zip(pages, figures):
+                for what, values in page_figures.items():
+                    if values:
+                        print(f"{scale}x  {what:30}  median {statistics.median(values):6.0f} ms   "
+                              f"90th {percentile(values, 0.9):6.0f} ms   ({len(values)} moves)  {name}".rstrip())
     finally:
-        server.terminate()
-        server.wait()
+        for server, _ in servers:
+            server.terminate()
+            server.wait()
 
 
 if __name__ == "__main__":

@@ -254,8 +254,8 @@ class ExplorerTest(unittest.TestCase):
         if code != 0:
             raise AssertionError(f"potential-serve exited with {code}")
 
-    def browser(self, scale=1, downloads=None):
-        explorer = Explorer(self.base_url, scale, downloads)
+    def browser(self, scale=1, downloads=None, window="900,700"):
+        explorer = Explorer(self.base_url, scale, downloads, window)
         self.addCleanup(explorer.close)
         return explorer
 
@@ -347,34 +347,51 @@ class ExplorerTest(unittest.TestCase):
             "return [...document.querySelectorAll('#map img.leaflet-tile')]"
             ".map((image) => new URL(image.src).searchParams.get('intensity'))")
 
-    def test_contrast_follows_the_view(self):
+    # In two tests, each well inside its timeout under the sanitizers; at 2x
+    # the window is small, every tile the page asks for being slow to make
+    # there, yet holds a whole tile of 256 pixels beside the panel.
+    def test_contrast_follows_the_view_at_1x(self):
+        self.check_contrast_follows_the_view(1, "900,700")
+
+    def test_contrast_follows_the_view_at_2x(self):
+        self.check_contrast_follows_the_view(2, "720,500")
+
+    def check_contrast_follows_the_view(self, scale, window):
         # Ten notches from a point of the boundary near the seahorse valley
         # at level 3, MaxIter and Intensity "auto" as the page starts.
-        for scale in (1, 2):
-            with self.subTest(scale=scale):
-                page = self.browser(scale)
-                page.open("#z=3&x=661.5&y=1088.5")
-                map_element = page.element("#map")
-                shades = []
-                for notch in range(1, 11):
-                    before = page.address()
-                    ActionChains(page.driver).scroll_from_origin(
-                        ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
-                    page.wait_for_address_change(before)
-                    shade = page.state()["shade"]
-                    shades.append(shade)
-                    # Every tile of the settled view is drawn with the one
-                    # number, the field keeps "auto".
-                    self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
-                    self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
-                    levels = as_grey(page.map_pixels()).histogram()
-                    self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
-                    # The set's white interior may cover much of the view, the
-                    # rest shows structure.
-                    self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
-                self.assertGreater(len(set(shades)), 3)
+        page = self.browser(scale, window=window)
+        page.open("#z=3&x=661.5&y=1088.5")
+        map_element = page.element("#map")
+        shades = []
+        for notch in range(1, 11):
+            before = page.address()
+            page.driver.execute_script("performance.clearResourceTimings()")
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(map_element, 0, 0), 0, -100).perform()
+            page.wait_for_address_change(before)
+            shade = page.state()["shade"]
+            shades.append(shade)
+            # Every tile of the settled view is drawn with the one number,
+            # the field keeps "auto".
+            self.assertEqual(set(self.tile_intensities(page)), {shade}, notch)
+            self.assertEqual(page.field("intensity").get_attribute("value"), "auto")
+            # The zoom's tiles waited for their number: none was asked for
+            # at two, and the number was asked for once.
+            asked = page.driver.execute_script(
+                "return performance.getEntriesByType('resource').map((entry) => entry.name)")
+            tiles = [urllib.parse.urlsplit(address).path for address in asked if "/tile/" in address]
+            self.assertEqual(len(tiles), len(set(tiles)), notch)
+            chosen = [address for address in asked if "/check?" in address and "&size=" in address
+                      and "&escapes=" not in address]
+            self.assertEqual(len(chosen), 1, notch)
+            levels = as_grey(page.map_pixels()).histogram()
+            self.assertGreaterEqual(sum(1 for count in levels if count), 32, notch)
+            # The set's white interior may cover much of the view, the
+            # rest shows structure.
+            self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
+        self.assertGreater(len(set(shades)), 3)
 
-                self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
+        self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
 
     def assert_a_tile_is_rendered(self, page, *options):
         """A tile wholly on screen is the very tile potential-render writes for `options`."""
@@ -549,11 +566,51 @@ class ExplorerTest(unittest.TestCase):
                 self.assertEqual(page.address(), deep)
                 self.assertEqual(page.map_pixels().tobytes(), deep_pixels.tobytes())
 
+    def test_a_failed_check_is_said_and_retried(self):
+        start = "#z=3&x=661.5&y=1088.5"
+        page = self.browser()
+
+        # The shade a notch comes to when the server answers.
+        page.open(start)
+        first_shade = page.state()["shade"]
+        self.notch(page)
+        answered_shade = page.state()["shade"]
+        self.assertNotEqual(answered_shade, first_shade)
+
+        note = page.element("#tile-note")
+        failures = [
+            ("a server error", "new Response('', {status: 500, statusText: 'Internal Server Error'})",
+             "500 Internal Server Error."),
+            ("an answer that is no JSON", "new Response('<html>')", "The server's answer could not be read."),
+        ]
+        for name, answer, said in failures:
+            with self.subTest(name):
+                page.open(start)
+                self.assertTrue(note.get_attribute("hidden"))
+                page.driver.execute_script(f"""
+                    window.realFetch ??= window.fetch;
+                    window.fetch = (path, ...rest) => String(path).startsWith('/check?')
+                        ? Promise.resolve({answer}) : window.realFetch(path, ...rest);""")
+                self.notch(page)
+                # Said, with Retry; the map keeps the shade it had.
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: note.is_displayed())
+                self.assertIn(f"check of this view failed: {said}", note.text)
+                self.assertTrue(page.element("#tile-retry").is_displayed())
+                self.assertEqual(set(self.tile_intensities(page)), {first_shade})
+
+                page.driver.execute_script("window.fetch = window.realFetch")
+                page.element("#tile-retry").click()
+                WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: page.state()["shade"] == answered_shade)
+                page.settle()
+                self.assertFalse(note.is_displayed())
+                self.assertEqual(set(self.tile_intensities(page)), {answered_shade})
+
     def test_magma_colours_the_map_over_the_grey_levels(self):
         downloads = tempfile.mkdtemp(prefix="explorer-downloads-")
         self.addCleanup(shutil.rmtree, downloads, True)
         page = self.browser(downloads=downloads)
         page.open("#maxiter=300&z=2&x=380&y=570")
+        grey_histogram = self.wait_for_histogram(page)
         before = page.address()
         Select(page.element("#palette")).select_by_value("magma")
         page.wait_for_address_change(before)
@@ -581,6 +638,8 @@ class ExplorerTest(unittest.TestCase):
         x, y = round(tile["left"]), round(tile["top"])
         shown = page.screen().convert("RGB").crop((x, y, x + 256, y + 256))
         self.assertEqual(shown.tobytes(), written.convert("RGB").tobytes())
+        # The histogram counts the levels, not the colours they are drawn in.
+        self.assertEqual(self.wait_for_histogram(page, grey_histogram), grey_histogram)
 
         # Saved and copied with the palette; a reload keeps it.
         page.element("#save-picture").click()
@@ -597,6 +656,24 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(page.element("#palette").get_attribute("value"), "magma")
         self.assertTrue(all(source.endswith("&palette=magma") for source in self.tile_sources(page)))
 
+    def wait_for_histogram(self, page, expected=None):
+        """The histogram's pixels once they stay the same for half a second
+        (it follows the tiles, read back after they load), or once they are
+        `expected`."""
+        def drawn():
+            return page.driver.execute_script("return document.getElementById('histogram').toDataURL()")
+        last = [None]
+        def steady(_):
+            now = drawn()
+            done = now == expected or (expected is None and now == last[0])
+            last[0] = now
+            return done
+        try:
+            WebDriverWait(page.driver, WAIT_SECONDS, poll_frequency=0.5).until(steady)
+        except TimeoutException:
+            pass
+        return drawn()
+
     def tile_sources(self, page):
         return page.driver.execute_script(
             "return [...document.querySelectorAll('#map img.leaflet-tile')].map((image) => image.src)")
@@ -604,13 +681,15 @@ class ExplorerTest(unittest.TestCase):
     def test_depth_is_said(self):
         page = self.browser()
         cases = [
+            # Both white, level 255, in magma too, whose 255 has red 252.
             # Beside the neck at -0.75 orbits escape after about 1600 iterations.
-            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024"),
-            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set"),
+            ("#left=-0.750004&right=-0.749996&bottom=0.001996&top=0.002004", "Escape counts here pass 1024", 255),
+            ("#left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set", 255),
+            ("#palette=magma&left=-0.1&right=0.1&bottom=-0.1&top=0.1", "All of this view is inside the set", 255),
             ("#left=-0.75&right=-0.749999999999999&bottom=0.1&top=0.100000000000001",
-             "closer together than double precision"),
+             "closer together than double precision", None),
         ]
-        for address, said in cases:
+        for address, said, level in cases:
             with self.subTest(address=address):
                 page.open(address)
                 note = page.element("#grey-note")
@@ -627,11 +706,16 @@ class ExplorerTest(unittest.TestCase):
                         for (let level = 0; level < 256; ++level)
                             if (data[level * 4 + 3] && data[level * 4] === data[level * 4 + 1]) drawn.push(level);
                         return drawn;""")
+                def one_bar():
+                    drawn = bars()
+                    return len(drawn) == 1 and level in (None, drawn[0])
                 try:
-                    WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: len(bars()) == 1)
+                    WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: one_bar())
                 except TimeoutException:
                     pass
                 self.assertEqual(len(bars()), 1, bars())
+                if level is not None:
+                    self.assertEqual(bars(), [level])
         # Past double precision the map zooms no further.
         level = page.tiles()[0]["level"]
         page.element(".leaflet-control-zoom-in").click()

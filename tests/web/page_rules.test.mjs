@@ -7,7 +7,9 @@ import { describe, test } from "node:test";
 import { KeyAction } from "../../web/keys.js";
 import { EdgeGap, MenuPlace } from "../../web/placement.js";
 import { MovedTooFar, PressSlop } from "../../web/press.js";
-import { FailedTilesText, LoadedPercent, RetryDelay, TileRetries } from "../../web/tile_retry.js";
+import {
+    FailedCheckText, FailedTilesText, LoadedPercent, LoadingNoteText, RetryDelay, TileRetries,
+} from "../../web/tile_retry.js";
 
 describe("KeyAction", () => {
     test("each key in each place", () => {
@@ -61,6 +63,19 @@ describe("tile retries", () => {
         assert.equal(FailedTilesText(0), null);
         assert.equal(FailedTilesText(1), "1 tile could not be drawn.");
         assert.equal(FailedTilesText(7), "7 tiles could not be drawn.");
+    });
+
+    test("the note says a failed check of the view, beside failed tiles", () => {
+        const failed = "The server's check of this view failed: 500 Internal Server Error. " +
+            "The map may be shaded for another view.";
+        assert.equal(FailedCheckText("500 Internal Server Error"), failed);
+        assert.equal(FailedCheckText("The server did not answer. Is potential-serve still running?"),
+            "The server's check of this view failed: The server did not answer. Is potential-serve still running? " +
+            "The map may be shaded for another view.");
+        assert.equal(LoadingNoteText(0, null), null);
+        assert.equal(LoadingNoteText(2, null), "2 tiles could not be drawn.");
+        assert.equal(LoadingNoteText(0, "500 Internal Server Error"), failed);
+        assert.equal(LoadingNoteText(1, "500 Internal Server Error"), `1 tile could not be drawn. ${failed}`);
     });
 
     test("progress in whole percent, done when nothing is asked for", () => {

@@ -5,7 +5,8 @@ import { afterEach, describe, test } from "node:test";
 
 import { StartingTexts } from "../../web/fields.js";
 import {
-    CheckFields, CheckedIntensity, CommandText, FieldQuery, PictureBlob, PictureQuery, Refusal, TileTemplate,
+    CheckEscapes, CheckFields, CheckedIntensity, CommandText, FieldQuery, PictureBlob, PictureQuery, Refusal,
+    ServerFailure, TileTemplate, UnreadableAnswer,
 } from "../../web/server.js";
 
 const realFetch = globalThis.fetch;
@@ -83,24 +84,46 @@ describe("answers", () => {
         assert.deepEqual([...new Uint8Array(await blob.arrayBuffer())], [137, 80, 78, 71]);
     });
 
+    // A failure of the server (not of the texts) is a ServerFailure, which
+    // the page says and asks again.
     const refusals = [
         ["a field named", new Response("--maxiter: Please enter an integer between 4 and 32767.", { status: 400 }),
-            "maxiter", "Please enter an integer between 4 and 32767."],
+            "maxiter", "Please enter an integer between 4 and 32767.", false],
         ["a message over lines", new Response("--size: too large\nat most 8000", { status: 400 }),
-            "size", "too large\nat most 8000"],
-        ["no field named", new Response("bad request", { status: 400 }), null, "bad request"],
-        ["a name the page does not read", new Response("--Max: x", { status: 400 }), null, "--Max: x"],
+            "size", "too large\nat most 8000", false],
+        ["no field named", new Response("bad request", { status: 400 }), null, "bad request", false],
+        ["a name the page does not read", new Response("--Max: x", { status: 400 }), null, "--Max: x", false],
         ["another failure", new Response("", { status: 503, statusText: "Service Unavailable" }),
-            null, "503 Service Unavailable"],
+            null, "503 Service Unavailable", true],
         ["no answer at all", new TypeError("fetch failed"),
-            null, "The server did not answer. Is potential-serve still running?"],
+            null, "The server did not answer. Is potential-serve still running?", true],
+        ["an answer that is no JSON", new Response("<html>proxy error</html>"), null, UnreadableAnswer, true],
+        ["an answer without the view", Response.json({ intensity: "3" }), null, UnreadableAnswer, true],
+        ["an edge that is no number", Response.json({ top: "x", left: "-1", right: "1", bottom: "-1", intensity: "3" }),
+            null, UnreadableAnswer, true],
     ];
-    for (const [name, answer, option, message] of refusals) {
+    for (const [name, answer, option, message, failed] of refusals) {
         test(`a refusal with ${name}`, async () => {
             Answer(answer);
             const refusal = await CheckFields(StartingTexts()).then(() => null, (error) => error);
             assert.ok(refusal instanceof Refusal, String(refusal));
-            assert.deepEqual([refusal.option, refusal.message], [option, message]);
+            assert.deepEqual([refusal.option, refusal.message, refusal instanceof ServerFailure],
+                [option, message, failed]);
         });
     }
+
+    test("an Intensity or escape counts that cannot be read are a failure of the server", async () => {
+        for (const answer of [{}, { intensity: "" }, { intensity: 3 }, { intensity: "auto" }, null]) {
+            Answer(Response.json(answer));
+            await assert.rejects(CheckedIntensity(StartingTexts(), "8x8"), ServerFailure, JSON.stringify(answer));
+        }
+        const counts = { shaded: 1, past1024: 0, pastLimit: 2, inside: 3 };
+        Answer(Response.json({ intensity: "3", escapes: counts }));
+        assert.deepEqual(await CheckEscapes(StartingTexts(), "8x8"), counts);
+        assert.deepEqual(requested, [`/check?${starting}&size=8x8&escapes=1`]);
+        for (const escapes of [undefined, { ...counts, inside: "3" }, { shaded: 1 }]) {
+            Answer(Response.json({ intensity: "3", escapes }));
+            await assert.rejects(CheckEscapes(StartingTexts(), "8x8"), ServerFailure, JSON.stringify(escapes));
+        }
+    });
 });
