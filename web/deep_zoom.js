@@ -14,6 +14,10 @@ import { PastPrecision } from "./visible_view.js";
 // zoom of the wheel or the keys goes no further.
 const NearRebase = 4;
 
+// How long Leaflet lets a level's tiles fade in before it drops the level
+// under them.
+const LevelDropMilliseconds = 250;
+
 // While the map is moved to a new base; its own moves are not the user's.
 let rebasing = false;
 // While an address is being shown, its base stands (it reopens the very
@@ -109,7 +113,7 @@ export function StartDeepZoom() {
     map.on("zoomstart", () => {
         const zoom = map.getZoom();
         if (zoom >= RebaseZoom - NearRebase || (!ShowsWhole() && zoom <= OutwardZoom + NearRebase))
-            tiles.Hold();
+            tiles.Hold(true);
     });
 }
 
@@ -140,10 +144,21 @@ export function Rebased() {
     const size = map.getSize();
     cover = new Cover(drawn, L.latLngBounds(map.containerPointToLatLng([0, 0]), map.containerPointToLatLng([size.x, size.y])),
         { pane: CoverPane }).addTo(map);
+    // It goes once the tiles on screen are in, and not while a zoom runs:
+    // the tiles then hold only the zoom's end, and it the rest.
+    // A zoom whose tiles all came while it ran fires no load at its end:
+    // the check then waits as long as Leaflet's own before it drops a level.
     const shownCover = cover;
-    tiles.once("load", () => {
+    const zoomed = () => setTimeout(loaded, LevelDropMilliseconds);
+    function loaded() {
+        if (cover === shownCover && (map._animatingZoom || !tiles._noTilesToLoad()))
+            return;
+        tiles.off("load", loaded);
+        map.off("zoomend", zoomed);
         if (cover === shownCover)
             RemoveCover();
-    });
+    }
+    tiles.on("load", loaded);
+    map.on("zoomend", zoomed);
     return true;
 }

@@ -6,9 +6,17 @@ import * as L from "/leaflet/leaflet.esm.min.js";
 import { RetryingTileLayer } from "./retrying_tiles.js";
 
 export const ShadedTileLayer = RetryingTileLayer.extend({
-    // Tiles made while held wait for Shade.
-    Hold() {
+    // Tiles made while held wait for Shade. A zoom that may end on a new
+    // base holds them until it has settled: their address is not known
+    // before, so an early Shade (while the zoom still runs) leaves them.
+    Hold(untilSettled = false) {
         this.held = true;
+        this.heldUntilSettled ||= untilSettled;
+    },
+
+    // Whether the tiles wait for the zoom to settle before any Shade.
+    WaitsForSettle() {
+        return this.held && this.heldUntilSettled;
     },
 
     // Leaflet's own tile image, its address given now or, while held, by Shade.
@@ -38,6 +46,7 @@ export const ShadedTileLayer = RetryingTileLayer.extend({
     // "reshaded" fires once all of those are swapped, with how many were.
     Shade(template) {
         this.held = false;
+        this.heldUntilSettled = false;
         this.setUrl(template, true);
         let waiting = 1;
         let swaps = 0;

@@ -133,7 +133,7 @@ async function ShadeZoom(center, zoom) {
     } catch {
         return;
     }
-    if (ask !== preparing || chosen === null)
+    if (ask !== preparing || chosen === null || tiles.WaitsForSettle())
         return;
     shown.intensity = KeptIntensity(shown.intensity, chosen);
     tiles.Shade(TileTemplate(DrawnTexts(), shown.palette));
