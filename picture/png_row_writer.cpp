@@ -108,12 +108,6 @@ std::size_t DeflateSmall(const std::uint8_t* in, std::size_t size, std::uint8_t*
 // every frame on every thread.
 class CompressorPool {
 public:
-    ~CompressorPool()
-    {
-        for (libdeflate_compressor* compressor : m_idle)
-            libdeflate_free_compressor(compressor);
-    }
-
     // An idle compressor, or a new one; null where none can be made.
     libdeflate_compressor* Take()
     {
@@ -139,9 +133,14 @@ private:
     std::vector<libdeflate_compressor*> m_idle;
 };
 
+// The pools below are never destroyed: the program's exit returns their
+// memory at once, where freeing it piece by piece unmapped each compressor
+// and buffer on its own, every core that ran a thread told to forget the
+// mapping each time: about a millisecond at the exit of a picture on 15
+// cores.
 CompressorPool& Compressors()
 {
-    static CompressorPool pool;
+    static CompressorPool& pool = *new CompressorPool;
     return pool;
 }
 
@@ -182,7 +181,7 @@ private:
 
 BufferPool& Buffers()
 {
-    static BufferPool pool;
+    static BufferPool& pool = *new BufferPool;
     return pool;
 }
 

@@ -46,8 +46,11 @@ bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
 
 BandRenderer& DefaultBandRenderer()
 {
-    // Made on first use; its threads are joined when the program exits.
-    static ParallelBandRenderer renderer;
+    // Made on first use and never destroyed: its threads wait until the
+    // program's exit ends them. Waking and joining them, one after another,
+    // and unmapping their stacks took about a third of a millisecond at the
+    // exit of every run on 15 cores.
+    static ParallelBandRenderer& renderer = *new ParallelBandRenderer;
     return renderer;
 }
 
