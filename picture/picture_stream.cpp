@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace potential::picture {
 
@@ -46,12 +46,15 @@ bool StreamPicture(const PixelPipeline& pipeline, BandRenderer& renderer, RowSin
     const auto bandBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bandRows);
     // Three bands: one being written while the renderer's threads fill the
     // next two, so a thread done with its share of one band goes on to the
-    // next instead of waiting for the write.
-    std::array<std::vector<std::uint8_t>, BandBuffers> bands;
+    // next instead of waiting for the write. Not cleared first: the renderer
+    // writes every level before it is read, and each page is first touched
+    // by the thread that computes into it, not all of them by this one
+    // before any computing starts (a millisecond for 4096-pixel rows).
+    std::array<std::unique_ptr<std::uint8_t[]>, BandBuffers> bands;
     std::array<std::span<std::uint8_t>, BandBuffers> buffers;
     for (std::size_t i = 0; i < BandBuffers; ++i) {
-        bands[i].resize(bandBytes);
-        buffers[i] = bands[i];
+        bands[i] = std::make_unique_for_overwrite<std::uint8_t[]>(bandBytes);
+        buffers[i] = {bands[i].get(), bandBytes};
     }
     if (renderer.SharesSideWork())
         png.ShareWork();
