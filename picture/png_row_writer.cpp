@@ -502,6 +502,8 @@ void PngRowWriter::FlushBuffer()
         m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
         if (m_writeErrno != 0)
             MarkFailed();
+        else if (m_startWriteback)
+            StartWriteback(m_fd);
     }
     m_buffer.clear();
 }

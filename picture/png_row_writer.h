@@ -57,6 +57,9 @@ public:
     // Compresses the next waiting piece, and writes out every piece now
     // ready in order. Any thread, several at once, while rows are written.
     bool HelpOnce() override;
+    // For a file that is synchronised at its end: the disk gets each
+    // buffer's bytes as they are written, not all of them then.
+    void StartWritebackAsItGoes() { m_startWriteback = true; }
 
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
     // What went wrong: the system's text for a failed write, or libpng's.
@@ -102,6 +105,7 @@ private:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<std::uint8_t> m_buffer;
+    bool m_startWriteback = false;
     std::vector<PngText> m_texts;
     std::vector<png_text> m_pngTexts; // points into m_texts
     std::vector<png_color> m_palette; // empty but for an indexed picture
