@@ -152,19 +152,19 @@ constexpr std::size_t LargestKeptBuffer = 2 * PieceBytes;
 
 class BufferPool {
 public:
-    std::vector<std::uint8_t> Take()
+    UnsetBytes Take()
     {
         const std::lock_guard lock(m_mutex);
         if (m_idle.empty())
             return {};
-        std::vector<std::uint8_t> buffer = std::move(m_idle.back());
+        UnsetBytes buffer = std::move(m_idle.back());
         m_idle.pop_back();
         return buffer;
     }
 
     // Keeps the buffer unless enough are kept already, or it has grown for
     // rows wider than a piece.
-    void Keep(std::vector<std::uint8_t>&& buffer)
+    void Keep(UnsetBytes&& buffer)
     {
         if (buffer.capacity() > LargestKeptBuffer)
             return;
@@ -176,7 +176,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<std::vector<std::uint8_t>> m_idle;
+    std::vector<UnsetBytes> m_idle;
 };
 
 BufferPool& Buffers()
@@ -185,7 +185,7 @@ BufferPool& Buffers()
     return pool;
 }
 
-void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+void AppendBigEndian(UnsetBytes& bytes, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -351,7 +351,7 @@ bool PngRowWriter::HelpOnce()
 
 const char* PngRowWriter::CompressPiece(Piece& piece)
 {
-    const std::vector<std::uint8_t>& filtered = piece.filtered;
+    const UnsetBytes& filtered = piece.filtered;
     const bool small = piece.first && piece.last && filtered.size() <= SmallPictureBytes;
     libdeflate_compressor* const compressor = small ? nullptr : Compressors().Take();
     if (!small && !compressor)
@@ -365,7 +365,7 @@ const char* PngRowWriter::CompressPiece(Piece& piece)
     const std::size_t bound = small ? compressBound(static_cast<uLong>(filtered.size()))
                                     : libdeflate_deflate_compress_bound(compressor, filtered.size());
     const std::size_t start = piece.first ? sizeof ZlibHeader : 0;
-    std::vector<std::uint8_t>& compressed = piece.compressed;
+    UnsetBytes& compressed = piece.compressed;
     // Room for the header, the piece, the byte the stored block's header
     // may add, and its lengths or the checksum.
     compressed.resize(start + bound + 1 + sizeof EmptyStoredBlockLengths);

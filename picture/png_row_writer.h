@@ -3,6 +3,7 @@
 #include "picture/palette.h"
 #include "picture/png_text.h"
 #include "picture/row_sink.h"
+#include "picture/unset_bytes.h"
 
 #include <libdeflate.h>
 #include <png.h>
@@ -78,9 +79,9 @@ private:
 
     // Filtered rows compressed as one piece of the image data.
     struct Piece {
-        std::vector<std::uint8_t> filtered;
-        std::vector<std::uint8_t> compressed; // as it goes into its IDAT chunk
-        std::uint32_t checksum = 1;           // Adler-32 of the filtered rows alone
+        UnsetBytes filtered;
+        UnsetBytes compressed;      // as it goes into its IDAT chunk
+        std::uint32_t checksum = 1; // Adler-32 of the filtered rows alone
         bool first = false;
         bool last = false;
         bool done = false; // compressed, ready to be written
@@ -114,7 +115,7 @@ private:
     std::size_t m_rowBytes = 0;
     std::size_t m_pixelBytes = 1;
     int m_rowsLeft = 0;
-    std::vector<std::uint8_t> m_filtered;
+    UnsetBytes m_filtered;
     bool m_streamStarted = false;
     bool m_lastHandedOn = false;
     bool m_shareWork = false;
