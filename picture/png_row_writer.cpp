@@ -2,6 +2,7 @@
 
 #include "picture/deflate_blocks.h"
 #include "picture/descriptor_write.h"
+#include "picture/kept_buffers.h"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -144,44 +145,15 @@ CompressorPool& Compressors()
     return pool;
 }
 
-// The pieces' buffers, kept from picture to picture for the same reason:
-// every thread's allocator would otherwise keep its own for each frame.
-// Enough for the pieces in flight on a large machine.
+// The pieces' buffers, kept from picture to picture for the same reason.
+// Enough for the pieces in flight on a large machine; a buffer grown for
+// rows wider than a piece is not kept.
 constexpr std::size_t MostKeptBuffers = 128;
 constexpr std::size_t LargestKeptBuffer = 2 * PieceBytes;
 
-class BufferPool {
-public:
-    UnsetBytes Take()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.empty())
-            return {};
-        UnsetBytes buffer = std::move(m_idle.back());
-        m_idle.pop_back();
-        return buffer;
-    }
-
-    // Keeps the buffer unless enough are kept already, or it has grown for
-    // rows wider than a piece.
-    void Keep(UnsetBytes&& buffer)
-    {
-        if (buffer.capacity() > LargestKeptBuffer)
-            return;
-        buffer.clear();
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.size() < MostKeptBuffers)
-            m_idle.push_back(std::move(buffer));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<UnsetBytes> m_idle;
-};
-
-BufferPool& Buffers()
+KeptBuffers& Buffers()
 {
-    static BufferPool& pool = *new BufferPool;
+    static KeptBuffers& pool = *new KeptBuffers(MostKeptBuffers, LargestKeptBuffer);
     return pool;
 }
 
