@@ -49,9 +49,10 @@ public:
     int Descriptor() const { return m_fd; }
     // A terminal is no place for a picture: it would show the bytes.
     bool IsTerminal() const;
-    // Whether Commit synchronises a file of ours (the temporary file), not a
-    // descriptor given or a device.
-    bool SyncsOnCommit() const { return !m_temporaryName.empty(); }
+    // Whether the bytes go to a temporary file of ours, which Commit
+    // synchronises and moves into place, rather than straight to a
+    // descriptor, a pipe or a device.
+    bool AppearsOnCommit() const { return !m_temporaryName.empty(); }
     // Makes the written bytes durable and moves them into place.
     std::optional<std::string> Commit();
     // Drops what was written: closes and removes the temporary file.

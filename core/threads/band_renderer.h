@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <system_error>
 
 namespace potential {
 
@@ -58,6 +59,10 @@ public:
     virtual bool StreamBands(const PixelPipeline& pipeline, int bandRows,
                              std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
                              const BandSideWork& sideWork = {});
+
+    // Why one of the renderer's threads could not be started, if one could
+    // not (the others then do its share); waits until all have been.
+    virtual std::error_code ThreadStartFailure() { return {}; }
 };
 
 // The plain per-pixel loop: the reference every faster path is held to.

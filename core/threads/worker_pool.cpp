@@ -83,15 +83,32 @@ std::thread WorkerPool::StartHelper(bool first)
 // started by the caller kept it half a millisecond from every picture. A
 // helper that cannot be started (RLIMIT_NPROC) leaves the pool with fewer:
 // every task is shared out among whichever threads come, so the work is
-// done all the same.
+// done all the same, and StartFailure tells why.
 void WorkerPool::StartOthers()
 {
+    std::error_code failure;
     m_others.reserve(static_cast<std::size_t>(m_helperCount - 1));
     try {
         for (int i = 1; i < m_helperCount; ++i)
             m_others.push_back(StartHelper(false));
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        failure = error.code();
     }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_startsDone = true;
+        m_startFailure = failure;
+    }
+    m_othersStarted.notify_all();
+}
+
+std::error_code WorkerPool::StartFailure()
+{
+    if (m_helperCount <= 1)
+        return {};
+    std::unique_lock lock(m_mutex);
+    m_othersStarted.wait(lock, [this] { return m_startsDone; });
+    return m_startFailure;
 }
 
 void WorkerPool::RunOnAll(void (*task)(void*), void* context)

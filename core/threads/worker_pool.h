@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     // The helpers asked for plus the calling thread.
     int ThreadCount() const { return m_helperCount + 1; }
 
+    // Waits until every helper has been started, and returns why one could
+    // not be, if one could not: a program that must have all its threads
+    // asks before it keeps what they made.
+    std::error_code StartFailure();
+
 private:
     std::thread StartHelper(bool first);
     void StartOthers();
@@ -53,6 +59,9 @@ private:
     std::vector<int> m_startingPlaces; // a processor for each helper to start on
     std::thread m_first;
     std::vector<std::thread> m_others; // started and joined by the first
+    std::condition_variable m_othersStarted;
+    bool m_startsDone = false; // every helper started, or one failed to
+    std::error_code m_startFailure;
 };
 
 } // namespace potential
