@@ -55,7 +55,7 @@ private:
     int m_helpersInTask = 0;
     bool m_quitting = false;
     const int m_helperCount;
-    cpu_set_t m_processors;            // those the calling thread may use
+    cpu_set_t m_processors{};          // those the calling thread may use
     std::vector<int> m_startingPlaces; // a processor for each helper to start on
     std::thread m_first;
     std::vector<std::thread> m_others; // started and joined by the first
