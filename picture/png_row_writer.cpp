@@ -474,8 +474,6 @@ void PngRowWriter::FlushBuffer()
         m_writeErrno = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
         if (m_writeErrno != 0)
             MarkFailed();
-        else if (m_startWriteback)
-            StartWriteback(m_fd);
     }
     m_buffer.clear();
 }
@@ -491,8 +489,12 @@ void PngRowWriter::WriteData(png_structp png, png_bytep data, std::size_t length
         self->m_buffer.insert(self->m_buffer.end(), data, data + take);
         data += take;
         length -= take;
-        if (self->m_buffer.size() == OutputBufferBytes)
+        if (self->m_buffer.size() == OutputBufferBytes) {
             self->FlushBuffer();
+            // Not for the last bytes, which the fsync that follows takes.
+            if (self->m_startWriteback && self->m_writeErrno == 0)
+                StartWriteback(self->m_fd);
+        }
     }
 }
 
