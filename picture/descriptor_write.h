@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,14 @@ inline int WriteAll(int fd, const std::uint8_t* data, std::size_t size)
         }
     }
     return 0;
+}
+
+// Starts writing the file's changed pages to its disk, without waiting for
+// them, so that the fsync that makes the file durable at its end waits only
+// for the last ones. Nothing for a descriptor that is no file.
+inline void StartWriteback(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 } // namespace potential::picture

@@ -2,6 +2,7 @@
 
 #include "picture/deflate_blocks.h"
 #include "picture/descriptor_write.h"
+#include "picture/kept_buffers.h"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -108,12 +109,6 @@ std::size_t DeflateSmall(const std::uint8_t* in, std::size_t size, std::uint8_t*
 // every frame on every thread.
 class CompressorPool {
 public:
-    ~CompressorPool()
-    {
-        for (libdeflate_compressor* compressor : m_idle)
-            libdeflate_free_compressor(compressor);
-    }
-
     // An idle compressor, or a new one; null where none can be made.
     libdeflate_compressor* Take()
     {
@@ -139,54 +134,30 @@ private:
     std::vector<libdeflate_compressor*> m_idle;
 };
 
+// The pools below are never destroyed: the program's exit returns their
+// memory at once, where freeing it piece by piece unmapped each compressor
+// and buffer on its own, every core that ran a thread told to forget the
+// mapping each time: about a millisecond at the exit of a picture on 15
+// cores.
 CompressorPool& Compressors()
 {
-    static CompressorPool pool;
+    static CompressorPool& pool = *new CompressorPool;
     return pool;
 }
 
-// The pieces' buffers, kept from picture to picture for the same reason:
-// every thread's allocator would otherwise keep its own for each frame.
-// Enough for the pieces in flight on a large machine.
+// The pieces' buffers, kept from picture to picture for the same reason.
+// Enough for the pieces in flight on a large machine; a buffer grown for
+// rows wider than a piece is not kept.
 constexpr std::size_t MostKeptBuffers = 128;
 constexpr std::size_t LargestKeptBuffer = 2 * PieceBytes;
 
-class BufferPool {
-public:
-    std::vector<std::uint8_t> Take()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.empty())
-            return {};
-        std::vector<std::uint8_t> buffer = std::move(m_idle.back());
-        m_idle.pop_back();
-        return buffer;
-    }
-
-    // Keeps the buffer unless enough are kept already, or it has grown for
-    // rows wider than a piece.
-    void Keep(std::vector<std::uint8_t>&& buffer)
-    {
-        if (buffer.capacity() > LargestKeptBuffer)
-            return;
-        buffer.clear();
-        const std::lock_guard lock(m_mutex);
-        if (m_idle.size() < MostKeptBuffers)
-            m_idle.push_back(std::move(buffer));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::vector<std::uint8_t>> m_idle;
-};
-
-BufferPool& Buffers()
+KeptBuffers& Buffers()
 {
-    static BufferPool pool;
+    static KeptBuffers& pool = *new KeptBuffers(MostKeptBuffers, LargestKeptBuffer);
     return pool;
 }
 
-void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+void AppendBigEndian(UnsetBytes& bytes, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -352,7 +323,7 @@ bool PngRowWriter::HelpOnce()
 
 const char* PngRowWriter::CompressPiece(Piece& piece)
 {
-    const std::vector<std::uint8_t>& filtered = piece.filtered;
+    const UnsetBytes& filtered = piece.filtered;
     const bool small = piece.first && piece.last && filtered.size() <= SmallPictureBytes;
     libdeflate_compressor* const compressor = small ? nullptr : Compressors().Take();
     if (!small && !compressor)
@@ -366,7 +337,7 @@ const char* PngRowWriter::CompressPiece(Piece& piece)
     const std::size_t bound = small ? compressBound(static_cast<uLong>(filtered.size()))
                                     : libdeflate_deflate_compress_bound(compressor, filtered.size());
     const std::size_t start = piece.first ? sizeof ZlibHeader : 0;
-    std::vector<std::uint8_t>& compressed = piece.compressed;
+    UnsetBytes& compressed = piece.compressed;
     // Room for the header, the piece, the byte the stored block's header
     // may add, and its lengths or the checksum.
     compressed.resize(start + bound + 1 + sizeof EmptyStoredBlockLengths);
@@ -518,8 +489,12 @@ void PngRowWriter::WriteData(png_structp png, png_bytep data, std::size_t length
         self->m_buffer.insert(self->m_buffer.end(), data, data + take);
         data += take;
         length -= take;
-        if (self->m_buffer.size() == OutputBufferBytes)
+        if (self->m_buffer.size() == OutputBufferBytes) {
             self->FlushBuffer();
+            // Not for the last bytes, which the fsync that follows takes.
+            if (self->m_startWriteback && self->m_writeErrno == 0)
+                StartWriteback(self->m_fd);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "picture/palette.h"
 #include "picture/png_text.h"
 #include "picture/row_sink.h"
+#include "picture/unset_bytes.h"
 
 #include <libdeflate.h>
 #include <png.h>
@@ -57,6 +58,9 @@ public:
     // Compresses the next waiting piece, and writes out every piece now
     // ready in order. Any thread, several at once, while rows are written.
     bool HelpOnce() override;
+    // For a file that is synchronised at its end: the disk gets each
+    // buffer's bytes as they are written, not all of them then.
+    void StartWritebackAsItGoes() { m_startWriteback = true; }
 
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
     // What went wrong: the system's text for a failed write, or libpng's.
@@ -75,9 +79,9 @@ private:
 
     // Filtered rows compressed as one piece of the image data.
     struct Piece {
-        std::vector<std::uint8_t> filtered;
-        std::vector<std::uint8_t> compressed; // as it goes into its IDAT chunk
-        std::uint32_t checksum = 1;           // Adler-32 of the filtered rows alone
+        UnsetBytes filtered;
+        UnsetBytes compressed;      // as it goes into its IDAT chunk
+        std::uint32_t checksum = 1; // Adler-32 of the filtered rows alone
         bool first = false;
         bool last = false;
         bool done = false; // compressed, ready to be written
@@ -102,6 +106,7 @@ private:
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<std::uint8_t> m_buffer;
+    bool m_startWriteback = false;
     std::vector<PngText> m_texts;
     std::vector<png_text> m_pngTexts; // points into m_texts
     std::vector<png_color> m_palette; // empty but for an indexed picture
@@ -110,7 +115,7 @@ private:
     std::size_t m_rowBytes = 0;
     std::size_t m_pixelBytes = 1;
     int m_rowsLeft = 0;
-    std::vector<std::uint8_t> m_filtered;
+    UnsetBytes m_filtered;
     bool m_streamStarted = false;
     bool m_lastHandedOn = false;
     bool m_shareWork = false;

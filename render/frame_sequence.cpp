@@ -193,7 +193,8 @@ std::optional<SequenceFailure> WriteFrames(const SequencePlan& plan,
 {
     // The worker threads start before any output is opened, so that a
     // failure to start them leaves nothing behind.
-    DefaultBandRenderer();
+    if (const std::error_code failed = DefaultBandRenderer().ThreadStartFailure())
+        throw std::system_error(failed);
     const long long height = plan.size.height;
     const auto frameLabel = [&plan](long long frame) {
         return "frame " + IntegerText(frame - plan.range.first + 1) + "/" + IntegerText(plan.range.Count()) + "  ";

@@ -49,6 +49,10 @@ public:
     int Descriptor() const { return m_fd; }
     // A terminal is no place for a picture: it would show the bytes.
     bool IsTerminal() const;
+    // Whether the bytes go to a temporary file of ours, which Commit
+    // synchronises and moves into place, rather than straight to a
+    // descriptor, a pipe or a device.
+    bool AppearsOnCommit() const { return !m_temporaryName.empty(); }
     // Makes the written bytes durable and moves them into place.
     std::optional<std::string> Commit();
     // Drops what was written: closes and removes the temporary file.

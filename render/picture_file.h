@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace potential::render {
 
@@ -21,5 +22,9 @@ std::optional<std::string> WritePicture(OutputFile& output, const picture::Pictu
                                         const PixelPipeline& pipeline, BandRenderer& renderer,
                                         const std::function<void(long long rowsDone)>& rowsDone,
                                         CommonLevel* levels = nullptr);
+
+// The message when the renderer's threads cannot all be started; described
+// names the destination as OutputFile does.
+std::string CannotStartThreadsMessage(const std::string& described, std::error_code error);
 
 } // namespace potential::render

@@ -77,8 +77,7 @@ std::optional<Failure> WritePng(const RenderOptions& options, const PictureParam
     try {
         renderer = &DefaultBandRenderer();
     } catch (const std::system_error& error) {
-        return Failure{"cannot write " + OutputFile::DescribeOutput(options.output) +
-                       ": cannot start the render threads: " + error.code().message()};
+        return Failure{CannotStartThreadsMessage(OutputFile::DescribeOutput(options.output), error.code())};
     }
 
     OutputFile output;

@@ -1,5 +1,6 @@
 #include "core/threads/band_renderer.h"
 
+#include "core/threads/band_loop.h"
 #include "core/threads/parallel_band_renderer.h"
 
 #include <algorithm>
@@ -30,10 +31,9 @@ bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
                                const BandSideWork& sideWork)
 {
     const int width = pipeline.plane.width;
-    const int height = pipeline.plane.height;
-    Band band;
-    for (; band.firstRow < height; band.firstRow += bandRows, ++band.index) {
-        band.rowCount = std::min(bandRows, height - band.firstRow);
+    const StreamBandLayout layout(pipeline.plane.height, bandRows);
+    for (int index = 0; index < layout.Count(); ++index) {
+        const Band band = layout.At(index);
         const std::span<std::uint8_t> levels = StreamBuffer(buffers, band, width);
         RenderBand(pipeline, band.firstRow, band.rowCount, levels);
         if (!handOn(band, levels))
@@ -46,8 +46,11 @@ bool BandRenderer::StreamBands(const PixelPipeline& pipeline, int bandRows,
 
 BandRenderer& DefaultBandRenderer()
 {
-    // Made on first use; its threads are joined when the program exits.
-    static ParallelBandRenderer renderer;
+    // Made on first use and never destroyed: its threads wait until the
+    // program's exit ends them. Waking and joining them, one after another,
+    // and unmapping their stacks took about a third of a millisecond at the
+    // exit of every run on 15 cores.
+    static ParallelBandRenderer& renderer = *new ParallelBandRenderer;
     return renderer;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <system_error>
 
 namespace potential {
 
@@ -41,9 +42,10 @@ public:
     virtual void RenderBand(const PixelPipeline& pipeline, int firstRow, int rowCount,
                             std::span<std::uint8_t> levels) = 0;
 
-    // Computes the picture band by band, bandRows rows each from the top (the
-    // last may be fewer), and hands each band on once it is whole: in order,
-    // one hand-on at a time, while the bands after it are computed. A band's
+    // Computes the picture band by band, bandRows rows each from the top but
+    // the last such band's rows in shorter bands (StreamBandLayout in
+    // band_loop.h), and hands each band on once it is whole: in order, one
+    // hand-on at a time, while the bands after it are computed. A band's
     // levels go into one of the buffers (at least two, each of bandRows rows)
     // and stay there until its hand-on returns. A hand-on may run on any of
     // the renderer's threads. Stops after a hand-on that returns false and
@@ -57,6 +59,10 @@ public:
     virtual bool StreamBands(const PixelPipeline& pipeline, int bandRows,
                              std::span<const std::span<std::uint8_t>> buffers, const BandHandOn& handOn,
                              const BandSideWork& sideWork = {});
+
+    // Why one of the renderer's threads could not be started, if one could
+    // not (the others then do its share); waits until all have been.
+    virtual std::error_code ThreadStartFailure() { return {}; }
 };
 
 // The plain per-pixel loop: the reference every faster path is held to.

@@ -1,5 +1,6 @@
 #include "core/threads/parallel_band_renderer.h"
 
+#include "core/threads/band_loop.h"
 #include "core/threads/usable_processors.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ public:
         : m_pipeline(pipeline),
           m_kernel(kernel),
           m_threadCount(threadCount),
-          m_bandRows(bandRows),
-          m_bandCount(static_cast<int>((std::int64_t{pipeline.plane.height} + bandRows - 1) / bandRows)),
+          m_layout(pipeline.plane.height, bandRows),
+          m_bandCount(m_layout.Count()),
           m_buffers(buffers),
           m_handOn(handOn),
           m_sideWork(sideWork),
@@ -97,11 +98,7 @@ public:
     }
 
 private:
-    Band BandAt(int index) const
-    {
-        const int firstRow = index * m_bandRows;
-        return {index, firstRow, std::min(m_bandRows, m_pipeline.plane.height - firstRow)};
-    }
+    Band BandAt(int index) const { return m_layout.At(index); }
 
     StreamSlot& SlotOf(int band) { return m_slots[static_cast<std::size_t>(band) % m_slots.size()]; }
     const StreamSlot& SlotOf(int band) const { return m_slots[static_cast<std::size_t>(band) % m_slots.size()]; }
@@ -213,7 +210,7 @@ private:
     const PixelPipeline& m_pipeline;
     const BandKernel m_kernel;
     const int m_threadCount;
-    const int m_bandRows;
+    const StreamBandLayout m_layout;
     const int m_bandCount;
     const std::span<const std::span<std::uint8_t>> m_buffers;
     const BandHandOn& m_handOn;

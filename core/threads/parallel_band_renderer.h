@@ -32,6 +32,8 @@ public:
     bool StreamBands(const PixelPipeline& pipeline, int bandRows, std::span<const std::span<std::uint8_t>> buffers,
                      const BandHandOn& handOn, const BandSideWork& sideWork = {}) override;
 
+    std::error_code ThreadStartFailure() override { return m_pool.StartFailure(); }
+
     int ThreadCount() const { return m_pool.ThreadCount(); }
     const SimdTarget& Target() const { return m_target; }
 

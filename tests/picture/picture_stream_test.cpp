@@ -69,8 +69,8 @@ Streamed Stream(int fd, const PixelPipeline& pipeline, BandRenderer& renderer)
     return result;
 }
 
-// 100 rows: three whole bands and a short one, so both band buffers are
-// filled twice while the other is being written.
+// 300 rows: two bands of 128 and the last 44 rows in bands of 32, so a band
+// buffer is filled again while the others are being written.
 TEST(PictureStreamTest, EveryRowReachesTheFileInOrder)
 {
     constexpr int Width = 301;
@@ -80,8 +80,8 @@ TEST(PictureStreamTest, EveryRowReachesTheFileInOrder)
     NoiseRenderer renderer;
     const Streamed streamed = Stream(fileno(file.get()), Canvas(Width, Height), renderer);
     ASSERT_TRUE(streamed.written) << streamed.error;
-    // Narrow rows come 128 to a band.
-    EXPECT_EQ(streamed.progress, (std::vector<long long>{128, 256, 300}));
+    // Narrow rows come 128 to a band, but for the last band's.
+    EXPECT_EQ(streamed.progress, (std::vector<long long>{128, 256, 288, 300}));
 
     std::string bytes;
     ASSERT_EQ(::lseek(fileno(file.get()), 0, SEEK_SET), 0);

@@ -745,7 +745,8 @@ TEST_F(RenderProgramTest, InterruptedRunLeavesTheFolderAsItWas)
     }
 }
 
-// No thread to start, or no memory for a band: the older picture stays, no
+// No thread to start, not every thread (the first starts the others while
+// the picture is made), or no memory for a band: the older picture stays, no
 // temporary file is left, and the message says why.
 TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
 {
@@ -756,17 +757,28 @@ TEST_F(RenderProgramTest, NoThreadsLeavesTheOlderPicture)
     GiveToOrdinaryUser(m_folder.string());
     GiveToOrdinaryUser(output);
 
-    // RLIMIT_NPROC binds every user but root. The leak check at exit of a
-    // sanitizer build needs a thread of its own.
-    const OrdinaryUserProgram program({"/usr/bin/prlimit", "--nproc=1", "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
-    if (!program.WhyNot().empty())
-        GTEST_SKIP() << program.WhyNot();
-    const ProgramResult result = program.Run({"--size", "8x8", "-o", output});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.standardError, "potential-render: cannot write '" + output +
-                                        "': cannot start the render threads: Resource temporarily unavailable\n");
-    EXPECT_EQ(ReadFile(output), "an older picture");
-    EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+    // RLIMIT_NPROC binds every user but root, and counts the program's own
+    // thread: 3 lets two helpers start, of three or more. The leak check at
+    // exit of a sanitizer build needs a thread of its own.
+    struct Limit {
+        const char* option;
+        int leastProcessors; // for a helper to be refused
+    };
+    for (const Limit& limit : {Limit{"--nproc=1", 2}, Limit{"--nproc=3", 4}}) {
+        SCOPED_TRACE(limit.option);
+        if (UsableProcessorCount() < limit.leastProcessors)
+            continue;
+        const OrdinaryUserProgram program(
+            {"/usr/bin/prlimit", limit.option, "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
+        if (!program.WhyNot().empty())
+            GTEST_SKIP() << program.WhyNot();
+        const ProgramResult result = program.Run({"--size", "300x300", "-o", output});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, "potential-render: cannot write '" + output +
+                                            "': cannot start the render threads: Resource temporarily unavailable\n");
+        EXPECT_EQ(ReadFile(output), "an older picture");
+        EXPECT_EQ(Listing(), std::set<std::string>{"picture.png"});
+    }
 }
 
 TEST_F(RenderProgramTest, NoMemoryForABandLeavesTheOlderPicture)

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace potential {
 namespace {
@@ -90,6 +92,41 @@ TEST(WorkerPool, EndsItsThreadsWhetherItWorkedOrNot)
     // The caller always runs the task; a helper only when it wakes in time.
     EXPECT_GE(runs.load(), 20);
     EXPECT_LE(runs.load(), 20 * 3);
+}
+
+// Each helper starts on a processor of its own, but may then run on any the
+// caller may: none is left held to the one it started on. (Once all have
+// met, every helper has been started and its mask widened; a helper may run
+// for a moment before that.)
+TEST(WorkerPool, HelpersMayRunOnEveryProcessorOfTheCaller)
+{
+    struct Masks {
+        explicit Masks(int threads) : everyone(threads) {}
+        std::latch everyone;
+        std::mutex mutex;
+        std::vector<cpu_set_t> seen;
+    };
+    const auto record = [](void* context) {
+        auto& masks = *static_cast<Masks*>(context);
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        EXPECT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+        {
+            const std::lock_guard lock(masks.mutex);
+            masks.seen.push_back(mask);
+        }
+        masks.everyone.arrive_and_wait();
+    };
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    WorkerPool pool(4);
+    Meeting meeting(pool.ThreadCount());
+    pool.RunOnAll(&MeetEveryone, &meeting);
+    Masks masks(pool.ThreadCount());
+    pool.RunOnAll(record, &masks);
+    ASSERT_EQ(masks.seen.size(), 5u);
+    for (const cpu_set_t& seen : masks.seen)
+        EXPECT_TRUE(CPU_EQUAL(&seen, &mine));
 }
 
 // A renderer made under taskset or a cpuset starts a thread for each
