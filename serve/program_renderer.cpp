@@ -2,7 +2,6 @@
 
 #include "core/threads/parallel_band_renderer.h"
 
-
 namespace potential::serve {
 
 std::vector<std::unique_ptr<BandRenderer>> MakeProgramRenderers(int threadCount)
