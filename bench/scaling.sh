@@ -130,7 +130,7 @@ wrk_cores="$((cores - 2))-$((cores - 1))"
 tiles_per_second() {
     local dir=$1 k=$2
     taskset -c "$(mask "$k")" "$dir/tools/potential-serve" --listen "127.0.0.1:$port" --queue 1024 \
-        --cache-mb 0 2>/dev/null &
+        --cache-mb 0 >/dev/null 2>&1 &
     server=$!
     for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break; sleep 0.05; done
     taskset -c "$wrk_cores" wrk -t2 -c32 -d"${seconds}s" -s "$here/serve/tiles.lua" "http://127.0.0.1:$port" \

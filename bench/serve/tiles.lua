@@ -1,6 +1,9 @@
 -- wrk script: asks for the paths in the file given after "--", one after
 -- another from a different start in each thread; with a second column (an
--- entity tag) it sends If-None-Match, to measure 304 answers.
+-- entity tag) it sends If-None-Match, to measure 304 answers. The threads
+-- start half the list apart (with two of them, as the runs use), so no two
+-- ask for one tile at once: the server makes a tile asked for twice in
+-- flight only once, and cold tiles would otherwise count some tiles twice.
 local paths = {}
 local tags = {}
 local next_path = 1
@@ -13,7 +16,7 @@ function init(args)
       tags[#tags + 1] = tag
     end
   end
-  next_path = (id or 0) * 7 % #paths + 1
+  next_path = (id or 0) * math.floor(#paths / 2) % #paths + 1
 end
 
 function setup(thread)
