@@ -11,13 +11,14 @@ this script runs."""
 import collections
 import http.client
 import os
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import server_process
 
 SERVE = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -98,12 +99,7 @@ try:
     for thread in threads:
         thread.join(timeout=40)
 finally:
-    server.send_signal(signal.SIGTERM)
-    try:
-        code = server.wait(timeout=90)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        code = server.wait()
+    code = server_process.stop(server, 90)
 print(f"{CLIENTS} clients of cold tiles at limit 32767 for {SECONDS:.0f} s; options: {' '.join(OPTIONS) or '(defaults)'}")
 probes = probes or [float("nan")]
 print(f"/healthz: {len(probes)} probes, p50 {percentile(probes, 50) * 1000:.1f} ms, "

@@ -9,12 +9,13 @@ processors alone, and the clients stay where this script runs."""
 
 import http.client
 import os
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+import server_process
 
 SERVE = sys.argv[1]
 OPTIONS = sys.argv[2:]
@@ -94,11 +95,6 @@ try:
 finally:
     for s in sockets:
         s.close()
-    server.send_signal(signal.SIGTERM)
-    try:
-        code = server.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        code = server.wait()
+    code = server_process.stop(server, 60)
 print(f"exit status after SIGTERM: {code}")
 sys.exit(0 if code == 0 and not failed else 1)

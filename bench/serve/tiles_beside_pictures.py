@@ -11,13 +11,14 @@ script runs."""
 import concurrent.futures
 import http.client
 import os
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import server_process
 
 SERVE = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -97,12 +98,7 @@ try:
     for thread in threads:
         thread.join(timeout=120)
 finally:
-    server.send_signal(signal.SIGTERM)
-    try:
-        code = server.wait(timeout=90)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        code = server.wait()
+    code = server_process.stop(server, 90)
 for name, waits, failed in [("alone", alone, failed_alone), (f"beside {PICTURES} pictures", beside, failed_beside)]:
     print(f"views {name}: {len(waits)}, last tile p50 {percentile(waits, 50) * 1000:.1f} ms, "
           f"p90 {percentile(waits, 90) * 1000:.1f} ms, slowest {max(waits) * 1000:.1f} ms, failed {failed}")
