@@ -11,14 +11,13 @@ this script runs."""
 import collections
 import http.client
 import os
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-import server_process
+import load_run
 
 SERVE = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -26,19 +25,8 @@ OPTIONS = sys.argv[3:]
 CLIENTS = 300
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(len(values) * p / 100))] if values else float("nan")
-
-
 log = tempfile.TemporaryFile()
-PORT = free_port()
+PORT = load_run.free_port()
 PINNED = ["taskset", "-c", os.environ["SERVE_CPUS"]] if os.environ.get("SERVE_CPUS") else []
 server = subprocess.Popen([*PINNED, SERVE, "--listen", f"127.0.0.1:{PORT}", "--cache-mb", "0", *OPTIONS], stderr=log)
 outcomes = collections.Counter()
@@ -99,15 +87,13 @@ try:
     for thread in threads:
         thread.join(timeout=40)
 finally:
-    code = server_process.stop(server, 90)
+    code = load_run.stop(server, 90)
 print(f"{CLIENTS} clients of cold tiles at limit 32767 for {SECONDS:.0f} s; options: {' '.join(OPTIONS) or '(defaults)'}")
 probes = probes or [float("nan")]
-print(f"/healthz: {len(probes)} probes, p50 {percentile(probes, 50) * 1000:.1f} ms, "
-      f"p99 {percentile(probes, 99) * 1000:.1f} ms, slowest {max(probes) * 1000:.1f} ms, failed {failed}")
+print(f"/healthz: {len(probes)} probes, p50 {load_run.percentile(probes, 50) * 1000:.1f} ms, "
+      f"p99 {load_run.percentile(probes, 99) * 1000:.1f} ms, slowest {max(probes) * 1000:.1f} ms, failed {failed}")
 print(f"tiles: {dict(sorted(outcomes.items(), key=str))}")
-log.seek(0)
-errors = [line for line in log.read().decode("utf-8", "replace").splitlines()
-          if "runtime error" in line or "Sanitizer" in line or "ERROR" in line]
+errors = load_run.sanitizer_reports(log)
 print(f"exit status after SIGTERM: {code}; sanitizer reports: {len(errors)}")
 for line in errors[:20]:
     print("  " + line)

@@ -15,18 +15,12 @@ import sys
 import tempfile
 import time
 
-import server_process
+import load_run
 
 SERVE = sys.argv[1]
 OPTIONS = sys.argv[2:]
 ADDRESSES = 30
 PER_ADDRESS = 100
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def open_count(sockets):
@@ -58,7 +52,7 @@ def tile_seconds(port, n):
 
 
 log = tempfile.TemporaryFile()
-PORT = free_port()
+PORT = load_run.free_port()
 PINNED = ["taskset", "-c", os.environ["SERVE_CPUS"]] if os.environ.get("SERVE_CPUS") else []
 server = subprocess.Popen([*PINNED, SERVE, "--listen", f"127.0.0.1:{PORT}", *OPTIONS], stderr=log)
 sockets = []
@@ -95,6 +89,6 @@ try:
 finally:
     for s in sockets:
         s.close()
-    code = server_process.stop(server, 60)
+    code = load_run.stop(server, 60)
 print(f"exit status after SIGTERM: {code}")
 sys.exit(0 if code == 0 and not failed else 1)

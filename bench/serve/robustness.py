@@ -16,16 +16,12 @@ import tempfile
 import threading
 import time
 
+import load_run
+
 SERVE = sys.argv[1]
 SLOW_SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 20
 SLOW_CLIENTS = 1000
 MALFORMED = 1000
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def resident_kb(pid):
@@ -141,7 +137,7 @@ def malformed_requests():
 
 
 log = tempfile.TemporaryFile()
-PORT = free_port()
+PORT = load_run.free_port()
 server = subprocess.Popen([SERVE, "--listen", f"127.0.0.1:{PORT}"], stderr=log)
 time.sleep(1)
 samples = []
@@ -162,9 +158,7 @@ print(f"healthy client: {healthy.ok} tiles served, failures {healthy.failed}, sl
 print(f"resident memory: start {samples[0]} kB, largest {max(samples)} kB, end {samples[-1]} kB")
 server.send_signal(signal.SIGTERM)
 code = server.wait(timeout=60)
-log.seek(0)
-errors = [line for line in log.read().decode("utf-8", "replace").splitlines()
-          if "runtime error" in line or "Sanitizer" in line or "ERROR" in line]
+errors = load_run.sanitizer_reports(log)
 print(f"exit status after SIGTERM: {code}; sanitizer reports: {len(errors)}")
 for line in errors[:20]:
     print("  " + line)

@@ -11,31 +11,19 @@ script runs."""
 import concurrent.futures
 import http.client
 import os
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-import server_process
+import load_run
 
 SERVE = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
 PICTURES = int(sys.argv[3]) if len(sys.argv) > 3 else 2
 # Near the boundary, so every band of the picture takes work.
 PICTURE = "/picture.png?size=3000x3000&left=-0.75&right=-0.74&bottom=0.1&top=0.11&maxiter=5000&intensity=20"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(len(values) * p / 100))] if values else float("nan")
 
 
 def get(path):
@@ -70,7 +58,7 @@ def tiles_for(seconds, first):
 
 
 log = tempfile.TemporaryFile()
-PORT = free_port()
+PORT = load_run.free_port()
 PINNED = ["taskset", "-c", os.environ["SERVE_CPUS"]] if os.environ.get("SERVE_CPUS") else []
 server = subprocess.Popen([*PINNED, SERVE, "--listen", f"127.0.0.1:{PORT}", "--cache-mb", "0", "-q",
                            "--picture-streams", str(PICTURES)], stderr=log)
@@ -98,12 +86,12 @@ try:
     for thread in threads:
         thread.join(timeout=120)
 finally:
-    code = server_process.stop(server, 90)
+    code = load_run.stop(server, 90)
 for name, waits, failed in [("alone", alone, failed_alone), (f"beside {PICTURES} pictures", beside, failed_beside)]:
-    print(f"views {name}: {len(waits)}, last tile p50 {percentile(waits, 50) * 1000:.1f} ms, "
-          f"p90 {percentile(waits, 90) * 1000:.1f} ms, slowest {max(waits) * 1000:.1f} ms, failed {failed}")
+    print(f"views {name}: {len(waits)}, last tile p50 {load_run.percentile(waits, 50) * 1000:.1f} ms, "
+          f"p90 {load_run.percentile(waits, 90) * 1000:.1f} ms, slowest {max(waits) * 1000:.1f} ms, failed {failed}")
 seconds = [s for status, s in made if status == 200]
-print(f"pictures of 3000 x 3000 made meanwhile: {len(seconds)}, median {percentile(seconds, 50):.2f} s, "
+print(f"pictures of 3000 x 3000 made meanwhile: {len(seconds)}, median {load_run.percentile(seconds, 50):.2f} s, "
       f"other statuses {[status for status, _ in made if status != 200]}")
 print(f"exit status after SIGTERM: {code}")
 sys.exit(0 if code == 0 and not failed_alone and not failed_beside else 1)
