@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -475,8 +476,38 @@ private:
     std::optional<std::string> m_previous;
 };
 
+// Runs the children a test starts on at most two of the processors it may use.
+class ScopedTwoProcessors {
+public:
+    ScopedTwoProcessors()
+    {
+        if (sched_getaffinity(0, sizeof m_previous, &m_previous) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &m_previous)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        m_set = sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~ScopedTwoProcessors()
+    {
+        if (m_set)
+            sched_setaffinity(0, sizeof m_previous, &m_previous);
+    }
+    ScopedTwoProcessors(const ScopedTwoProcessors&) = delete;
+    ScopedTwoProcessors& operator=(const ScopedTwoProcessors&) = delete;
+
+private:
+    cpu_set_t m_previous{};
+    bool m_set = false;
+};
+
 // Frames are made one after another and each band by band, so the peak
-// grows with the width (the band buffers) and not with the frames: four
+// grows with the width (the band buffers) and not with the frames: eight
 // times the frames must cost less than half of what twice the width adds.
 TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 {
@@ -489,24 +520,30 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     // would count the threads that happened to write a frame, up to some MB
     // on many cores: one arena for all of them.
     const ScopedEnvironment oneArena("MALLOC_ARENA_MAX", "1");
+    // Each thread that compresses a piece at the same time as others keeps a
+    // compressor and a buffer: the more frames, the likelier a moment when
+    // many did, most MB on a large machine. Two processors bound that.
+    const ScopedTwoProcessors twoProcessors;
+    // Three bands a frame: a frame kept whole would add more than a band.
+    constexpr int Height = 96;
     const auto peak = [this](int width, int frames) {
-        const ProgramResult result =
-            RunProgram(RenderProgram, {"--size", std::to_string(width) + "x32", "--cr", "1e10", "--ci", "0", "--frames",
-                                       std::to_string(frames), "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
+        const ProgramResult result = RunProgram(
+            RenderProgram, {"--size", std::to_string(width) + "x" + std::to_string(Height), "--cr", "1e10", "--ci", "0",
+                            "--frames", std::to_string(frames), "--to-cr", "2e10", "-o", PathIn("f-%d.png"), "--quiet"});
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };
     constexpr int Width = 20000;
     constexpr int Frames = 3;
     const long base = peak(Width, Frames);
-    const long moreFrames = peak(Width, 4 * Frames);
+    const long moreFrames = peak(Width, 8 * Frames);
     const long wider = peak(2 * Width, Frames);
     const long frameGrowth = moreFrames - base;
     const long widthGrowth = wider - base;
     // Twice the width keeps at least one more band of levels (32 rows).
     constexpr long BandKilobytes = Width * 32 / 1024;
     EXPECT_GT(widthGrowth, BandKilobytes) << base << " kB, then " << wider << " kB at twice the width";
-    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with four times the frames, "
+    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with eight times the frames, "
                                             << wider << " kB at twice the width";
 }
 
