@@ -61,9 +61,11 @@ function DrawnMap() {
     canvas.height = Math.round(area.height * ratio);
     const context = canvas.getContext("2d");
     context.imageSmoothingEnabled = false;
-    // A failed tile is "loaded" too, with no picture to draw.
+    // A failed tile is "loaded" too, with no picture to draw. A tile whose
+    // new picture is still on its way is not complete, yet shows (and
+    // draws) the old one: it is drawn too, or its place would be bare.
     const images = [...tiles.getContainer().querySelectorAll("img.leaflet-tile-loaded")]
-        .filter((image) => image.complete && image.naturalWidth);
+        .filter((image) => image.naturalWidth);
     const depth = (image) => Number(image.parentNode.style.zIndex) || 0;
     images.sort((a, b) => depth(a) - depth(b));
     for (const image of images) {

@@ -3,7 +3,39 @@
 // tiles wait for their address; a new address swaps each tile on screen for
 // its new picture once that has arrived, so the old one stays until then.
 import * as L from "/leaflet/leaflet.esm.min.js";
-import { RetryingTileLayer } from "./retrying_tiles.js";
+import { ReloadTile, RetryingTileLayer } from "./retrying_tiles.js";
+import { RetryDelay, TileRetries } from "./tile_retry.js";
+
+// Gives `tile`, showing `current`, the picture at `source` once that has
+// arrived (from the browser's memory, so at once); then calls `done`. A
+// picture that fails is asked for again, the old one shown meanwhile: an
+// image given an address it does not have yet shows nothing until it comes.
+// One that still fails is marked as failed, as a new tile would be.
+function SwapWhenLoaded(tile, current, source, done) {
+    const next = new Image();
+    let attempt = 0;
+    const stillShown = () => tile.isConnected && tile.getAttribute("src") === current;
+    next.onload = () => {
+        if (stillShown()) {
+            tile.swapping = true;
+            tile.src = source;
+        }
+        done();
+    };
+    next.onerror = () => {
+        if (stillShown() && ++attempt <= TileRetries) {
+            setTimeout(() => (stillShown() ? ReloadTile(next, source) : done()), RetryDelay(attempt));
+            return;
+        }
+        if (stillShown()) {
+            // The ordinary path marks it at once and the note counts it.
+            tile.retries = TileRetries;
+            tile.src = source;
+        }
+        done();
+    };
+    next.src = source;
+}
 
 export const ShadedTileLayer = RetryingTileLayer.extend({
     // Tiles made while held wait for Shade. A zoom that may end on a new
@@ -69,21 +101,7 @@ export const ShadedTileLayer = RetryingTileLayer.extend({
             }
             ++waiting;
             ++swaps;
-            const next = new Image();
-            next.onload = () => {
-                if (tile.getAttribute("src") === current) {
-                    tile.swapping = true;
-                    tile.src = source;
-                }
-                swapped();
-            };
-            // The ordinary path then retries it and says so if it fails.
-            next.onerror = () => {
-                if (tile.getAttribute("src") === current)
-                    tile.src = source;
-                swapped();
-            };
-            next.src = source;
+            SwapWhenLoaded(tile, current, source, swapped);
         }
         swapped();
     },

@@ -461,28 +461,40 @@ class ExplorerTest(unittest.TestCase):
         self.assertEqual(view["right"] - view["left"], view["top"] - view["bottom"])
 
     def test_reshading_keeps_the_old_tiles_until_the_new_come(self):
-        page = self.browser()
-        page.open()
-        # Every frame until the tiles say they are reshaded: no tile on
-        # screen is ever without a picture.
-        empty_frames = page.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            Promise.all([import('/web/tile_map.js'), import('/web/server.js')]).then(([map, server]) => {
-                let empty = 0;
-                let watching = true;
-                const watch = () => {
-                    for (const image of document.querySelectorAll('#map img.leaflet-tile'))
-                        if (!image.complete || image.naturalWidth === 0)
-                            ++empty;
-                    if (watching)
-                        requestAnimationFrame(watch);
-                };
-                map.tiles.once('reshaded', () => { watching = false; done(empty); });
-                map.tiles.Shade(server.TileTemplate({...map.shown.texts, intensity: '3'}));
-                watch();
-            });""")
-        self.assertEqual(empty_frames, 0)
-        self.assertEqual(set(self.tile_intensities(page)), {"3"})
+        # The new pictures come at once, or are refused for a while first
+        # (a busy or restarting server): either way every frame until the
+        # tiles say they are reshaded has a picture in every tile on screen.
+        for intensity, refused_seconds in (("3", 0), ("5", 0.8)):
+            with self.subTest(refused_seconds=refused_seconds):
+                page = self.browser()
+                page.open()
+                if refused_seconds:
+                    page.driver.execute_cdp_cmd("Network.enable", {})
+                    page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [f"*intensity={intensity}*"]})
+                page.driver.execute_script("""
+                    window.emptyFrames = 0;
+                    window.reshaded = false;
+                    Promise.all([import('/web/tile_map.js'), import('/web/server.js')]).then(([map, server]) => {
+                        const watch = () => {
+                            for (const image of document.querySelectorAll('#map img.leaflet-tile'))
+                                if (!image.complete || image.naturalWidth === 0)
+                                    ++window.emptyFrames;
+                            if (!window.reshaded)
+                                requestAnimationFrame(watch);
+                        };
+                        map.tiles.once('reshaded', () => { window.reshaded = true; });
+                        map.tiles.Shade(server.TileTemplate({...map.shown.texts, intensity: arguments[0]}));
+                        watch();
+                    });""", intensity)
+                if refused_seconds:
+                    time.sleep(refused_seconds)
+                    page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+                WebDriverWait(page.driver, WAIT_SECONDS).until(
+                    lambda _: page.driver.execute_script("return window.reshaded"))
+                self.assertEqual(page.driver.execute_script("return window.emptyFrames"), 0)
+                self.assertEqual(set(self.tile_intensities(page)), {intensity})
+                self.assertEqual(page.driver.execute_script(
+                    "return document.querySelectorAll('img.tile-failed').length"), 0)
 
     # Level 42 of the whole view by c = -0.10109636384562 + 0.95628651080914i,
     # a tip whose branches go on at every depth with few iterations.
