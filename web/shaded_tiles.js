@@ -106,6 +106,21 @@ export const ShadedTileLayer = RetryingTileLayer.extend({
         swapped();
     },
 
+    // Leaflet drops the tiles a zoom no longer needs at every tile's load
+    // when tiles do not fade in, even while the zoom runs and the old level
+    // still fills the screen around the new one's: its edge went bare until
+    // the zoom ended. They now go once it has ended, as with fading.
+    _setView(center, zoom, noPrune, noUpdate) {
+        if (!noPrune)
+            this._noPrune = false;
+        RetryingTileLayer.prototype._setView.call(this, center, zoom, noPrune, noUpdate);
+    },
+
+    _pruneTiles() {
+        if (!this._noPrune)
+            RetryingTileLayer.prototype._pruneTiles.call(this);
+    },
+
     // The address of the tile at `coords` (of its own level, even when the
     // map has moved on since it was made).
     getTileUrl(coords) {

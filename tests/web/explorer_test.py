@@ -362,6 +362,8 @@ class ExplorerTest(unittest.TestCase):
         page = self.browser(scale, window=window)
         page.open("#z=3&x=661.5&y=1088.5")
         map_element = page.element("#map")
+        # The old level's tiles stay, scaled, until the zoom's are in.
+        self.watch_for_bare_map(page)
         shades = []
         for notch in range(1, 11):
             before = page.address()
@@ -390,6 +392,7 @@ class ExplorerTest(unittest.TestCase):
             # rest shows structure.
             self.assertLess(max(levels[:255]) / sum(levels), 0.6, notch)
         self.assertGreater(len(set(shades)), 3)
+        self.assertEqual(page.driver.execute_script("return window.bareFrames"), 0)
 
         self.assert_a_tile_is_rendered(page, "--maxiter", "auto", "--intensity", shades[-1])
 
