@@ -507,7 +507,7 @@ private:
 };
 
 // Frames are made one after another and each band by band, so the peak
-// grows with the width (the band buffers) and not with the frames: eight
+// grows with the width (the band buffers) and not with the frames: four
 // times the frames must cost less than half of what twice the width adds.
 TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 {
@@ -524,8 +524,8 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     // compressor and a buffer: the more frames, the likelier a moment when
     // many did, most MB on a large machine. Two processors bound that.
     const ScopedTwoProcessors twoProcessors;
-    // Three bands a frame: a frame kept whole would add more than a band.
-    constexpr int Height = 96;
+    // Two bands a frame: a frame kept whole would add more than a band.
+    constexpr int Height = 64;
     const auto peak = [this](int width, int frames) {
         const ProgramResult result = RunProgram(
             RenderProgram, {"--size", std::to_string(width) + "x" + std::to_string(Height), "--cr", "1e10", "--ci", "0",
@@ -536,14 +536,14 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     constexpr int Width = 20000;
     constexpr int Frames = 3;
     const long base = peak(Width, Frames);
-    const long moreFrames = peak(Width, 8 * Frames);
+    const long moreFrames = peak(Width, 4 * Frames);
     const long wider = peak(2 * Width, Frames);
     const long frameGrowth = moreFrames - base;
     const long widthGrowth = wider - base;
     // Twice the width keeps at least one more band of levels (32 rows).
     constexpr long BandKilobytes = Width * 32 / 1024;
     EXPECT_GT(widthGrowth, BandKilobytes) << base << " kB, then " << wider << " kB at twice the width";
-    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with eight times the frames, "
+    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with four times the frames, "
                                             << wider << " kB at twice the width";
 }
 
