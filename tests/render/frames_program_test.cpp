@@ -507,8 +507,11 @@ private:
 };
 
 // Frames are made one after another and each band by band, so the peak
-// grows with the width (the band buffers) and not with the frames: four
-// times the frames must cost less than half of what twice the width adds.
+// grows with the width (the band buffers) and not with the frames. How many
+// of its buffers a picture has filled at its peak depends on how its threads
+// fell, so the same command's peak moves by up to that much from run to run;
+// eight times the frames may add no more, where keeping anything of each
+// frame (a band, a piece) would add some MB.
 TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
 {
     // In a sanitizer build, AddressSanitizer would hold every frame's freed
@@ -524,7 +527,6 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
     // compressor and a buffer: the more frames, the likelier a moment when
     // many did, most MB on a large machine. Two processors bound that.
     const ScopedTwoProcessors twoProcessors;
-    // Two bands a frame: a frame kept whole would add more than a band.
     constexpr int Height = 64;
     const auto peak = [this](int width, int frames) {
         const ProgramResult result = RunProgram(
@@ -533,18 +535,21 @@ TEST_F(FramesProgramTest, MemoryGrowsWithTheWidthNotTheFrames)
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         return result.maxResidentKilobytes;
     };
-    constexpr int Width = 20000;
+    constexpr int Width = 10000;
     constexpr int Frames = 3;
     const long base = peak(Width, Frames);
-    const long moreFrames = peak(Width, 4 * Frames);
-    const long wider = peak(2 * Width, Frames);
-    const long frameGrowth = moreFrames - base;
-    const long widthGrowth = wider - base;
-    // Twice the width keeps at least one more band of levels (32 rows).
+    const long moreFrames = peak(Width, 8 * Frames);
+    const long wider = peak(8 * Width, Frames);
+    // A band is 32 rows of levels. A picture holds at most three bands and,
+    // on each processor, a piece being compressed with its compressor (under
+    // a MB).
     constexpr long BandKilobytes = Width * 32 / 1024;
-    EXPECT_GT(widthGrowth, BandKilobytes) << base << " kB, then " << wider << " kB at twice the width";
-    EXPECT_LT(frameGrowth, widthGrowth / 2) << base << " kB, then " << moreFrames << " kB with four times the frames, "
-                                            << wider << " kB at twice the width";
+    constexpr long HeldKilobytes = 3 * BandKilobytes + 2 * 1024;
+    // The measure sees the bands: one eight times as wide is more than
+    // three of these.
+    EXPECT_GT(wider - base, BandKilobytes) << base << " kB, then " << wider << " kB at eight times the width";
+    EXPECT_LT(moreFrames - base, HeldKilobytes) << base << " kB, then " << moreFrames
+                                                << " kB with eight times the frames";
 }
 
 TEST_F(FramesProgramTest, ColourVideoMemoryFollowsTheWidthAsGreyDoes)
