@@ -1,5 +1,6 @@
 #include "core/intensity_choice.h"
 #include "core/escape_loop.h"
+#include "core/potential_kernel.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,14 +33,47 @@ OrbitState StateOf(double zr, double zi)
     return {std::bit_cast<std::uint64_t>(zr), std::bit_cast<std::uint64_t>(zi)};
 }
 
-// PixelPipeline::PotentialAt with cycles skipped.
-double PotentialAt(const PixelPipeline& pipeline, double real, double imag)
+// Past this counter the divisor 2^n is infinite, so an orbit stopped there
+// has a potential of zero or NaN, never one the choice counts: the choice's
+// sample need not run its orbits further, whatever the limit. On a boundary
+// view at limit 32767 that is most of the sample's work.
+constexpr std::int32_t LastCountedLimit = LastFiniteDivisorCounter + 1;
+
+// PixelPipeline::PotentialAt with cycles skipped, at `maxIter`.
+double PotentialAt(const PixelPipeline& pipeline, double real, double imag, std::int32_t maxIter)
 {
     const auto& sources = pipeline.sources;
     return PotentialSkippingCycles(SourceValue(sources[SourceZr], real, imag),
                                    SourceValue(sources[SourceZi], real, imag),
                                    SourceValue(sources[SourceCr], real, imag),
-                                   SourceValue(sources[SourceCi], real, imag), pipeline.radius, pipeline.maxIter);
+                                   SourceValue(sources[SourceCi], real, imag), pipeline.radius, maxIter);
+}
+
+// The sample's potentials at `maxIter`.
+std::vector<double> SampleAt(const PixelPipeline& pipeline, std::int64_t pictureWidth, std::int64_t pictureHeight,
+                             std::int32_t maxIter)
+{
+    const PlaneMapping& plane = pipeline.plane;
+    const std::int64_t stepX = SampleStep(pictureWidth);
+    const std::int64_t stepY = SampleStep(pictureHeight);
+    std::vector<double> potentials;
+    potentials.reserve(static_cast<std::size_t>(IntensitySampleSide) * IntensitySampleSide);
+    // The points of PlaneMapping::RealAt and ImagAt for the pixels' places in
+    // the whole picture.
+    for (std::int64_t y = stepY / 2; y < pictureHeight; y += stepY) {
+        const double imag = plane.bottom + static_cast<double>(y) * plane.dy;
+        for (std::int64_t x = stepX / 2; x < pictureWidth; x += stepX)
+            potentials.push_back(PotentialAt(pipeline, plane.left + static_cast<double>(x) * plane.dx, imag, maxIter));
+    }
+    return potentials;
+}
+
+// What the choice reads of the sample: its potentials, except that those
+// the choice cannot count may differ from the picture's.
+std::vector<double> CountedSample(const PixelPipeline& pipeline, std::int64_t pictureWidth,
+                                  std::int64_t pictureHeight)
+{
+    return SampleAt(pipeline, pictureWidth, pictureHeight, std::min(pipeline.maxIter, LastCountedLimit));
 }
 
 } // namespace
@@ -77,19 +111,7 @@ double PotentialSkippingCycles(double zr, double zi, double cr, double ci, doubl
 std::vector<double> SamplePotentials(const PixelPipeline& pipeline, std::int64_t pictureWidth,
                                      std::int64_t pictureHeight)
 {
-    const PlaneMapping& plane = pipeline.plane;
-    const std::int64_t stepX = SampleStep(pictureWidth);
-    const std::int64_t stepY = SampleStep(pictureHeight);
-    std::vector<double> potentials;
-    potentials.reserve(static_cast<std::size_t>(IntensitySampleSide) * IntensitySampleSide);
-    // The points of PlaneMapping::RealAt and ImagAt for the pixels' places in
-    // the whole picture.
-    for (std::int64_t y = stepY / 2; y < pictureHeight; y += stepY) {
-        const double imag = plane.bottom + static_cast<double>(y) * plane.dy;
-        for (std::int64_t x = stepX / 2; x < pictureWidth; x += stepX)
-            potentials.push_back(PotentialAt(pipeline, plane.left + static_cast<double>(x) * plane.dx, imag));
-    }
-    return potentials;
+    return SampleAt(pipeline, pictureWidth, pictureHeight, pipeline.maxIter);
 }
 
 std::vector<double> SamplePotentials(const PixelPipeline& pipeline)
@@ -128,13 +150,13 @@ std::optional<double> IntensityForPotentials(std::span<const double> potentials)
 
 std::optional<double> ChooseIntensity(const PixelPipeline& pipeline)
 {
-    return IntensityForPotentials(SamplePotentials(pipeline));
+    return IntensityForPotentials(CountedSample(pipeline, pipeline.plane.width, pipeline.plane.height));
 }
 
 std::optional<double> ChooseIntensity(const ParameterSet& parameters, const PictureWindow& window)
 {
     const PixelPipeline pipeline = MakePixelPipeline(parameters, window);
-    return IntensityForPotentials(SamplePotentials(pipeline, window.pictureWidth, window.pictureHeight));
+    return IntensityForPotentials(CountedSample(pipeline, window.pictureWidth, window.pictureHeight));
 }
 
 } // namespace potential

@@ -49,6 +49,8 @@ std::optional<double> IntensityForPotentials(std::span<const double> potentials)
 
 // IntensityForPotentials of the pipeline's own sample: what an automatic
 // intensity for this view and size is. The pipeline's intensity is not read.
+// The sample's orbits stop one step past LastFiniteDivisorCounter, which
+// changes none of the potentials the choice counts.
 std::optional<double> ChooseIntensity(const PixelPipeline& pipeline);
 // What it is for the whole picture a window belongs to, so that every
 // window of one picture (a tile, a strip) gets the same number.

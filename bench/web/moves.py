@@ -11,8 +11,9 @@ for the moves whose settling changed the Intensity, settle -> re-shaded
 Reported as medians and 90th percentiles over RUNS sittings. Given another
 page's folder (e.g. `git archive COMMIT web | tar -x -C /tmp/before`), its
 sittings alternate with this tree's, each page with a server of its own, so
-both are measured under the same load.
-Usage: moves.py BUILD_DIR [RUNS [OTHER_WEB_DIR]] (run from the source tree)
+both are measured under the same load; given another build directory
+instead, its server and its page alternate with this build's.
+Usage: moves.py BUILD_DIR [RUNS [OTHER_WEB_DIR | OTHER_BUILD_DIR]] (run from the source tree)
 """
 import os
 import statistics
@@ -99,13 +100,16 @@ def main():
         sys.exit(__doc__)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     explorer_test.PATHS = Paths(sys.argv[1])
-    pages = [("", explorer_test.PATHS.web)]
+    pages = [("", explorer_test.PATHS.serve, explorer_test.PATHS.web)]
     if len(sys.argv) > 3:
-        pages = [("this tree", explorer_test.PATHS.web), (sys.argv[3], os.path.abspath(sys.argv[3]))]
+        other = Paths(sys.argv[3])
+        if not os.path.isfile(other.serve):
+            other.serve, other.web = explorer_test.PATHS.serve, os.path.abspath(sys.argv[3])
+        pages = [("this tree", *pages[0][1:]), (sys.argv[3], other.serve, other.web)]
     servers = []
     try:
-        for _, web in pages:
-            explorer_test.PATHS.web = web
+        for _, serve, web in pages:
+            explorer_test.PATHS.serve, explorer_test.PATHS.web = serve, web
             servers.append(explorer_test.start_server("--cache-mb", "0"))
         for scale in (1, 2):
             figures = [{"notch -> first new tile": [], "notch -> last tile on screen": [], "settle -> re-shaded": []}
@@ -113,7 +117,7 @@ def main():
             for _ in range(runs):
                 for (_, base_url), page_figures in zip(servers, figures):
                     one_sitting(base_url, scale, page_figures)
-            for (name, _), page_figures in zip(pages, figures):
+            for (name, *_), page_figures in zip(pages, figures):
                 for what, values in page_figures.items():
                     if values:
                         print(f"{scale}x  {what:30}  median {statistics.median(values):6.0f} ms   "

@@ -180,6 +180,48 @@ TEST(ChooseIntensity, EveryViewOfAZoomShowsStructure)
     }
 }
 
+struct ViewCase {
+    const char* name;
+    double centreReal, centreImag, width;
+    std::uint32_t maxIter;
+};
+
+class ChooseIntensityTest : public testing::TestWithParam<ViewCase> {};
+
+// The choice stops its sample's orbits early; it must come to the number the
+// full sample gives, at limits on both sides of the last finite divisor and
+// on views where many orbits outlast it, inside the set or escaping late.
+TEST_P(ChooseIntensityTest, EqualsTheChoiceOfTheFullSample)
+{
+    const ViewCase& view = GetParam();
+    ParameterSet parameters;
+    parameters.m_left = view.centreReal - view.width / 2;
+    parameters.m_right = view.centreReal + view.width / 2;
+    parameters.m_bottom = view.centreImag - view.width / 2;
+    parameters.m_top = view.centreImag + view.width / 2;
+    parameters.m_maxIter = view.maxIter;
+    const PixelPipeline pipeline = MakePixelPipeline(parameters, 256, 256);
+    const std::optional<double> full = IntensityForPotentials(SamplePotentials(pipeline));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(ChooseIntensity(pipeline), full);
+    // A tile of a larger picture: the sample is laid over the whole one.
+    const PictureWindow tile{512, 512, 256, 0, 256, 256};
+    const std::optional<double> wholeFull =
+        IntensityForPotentials(SamplePotentials(MakePixelPipeline(parameters, tile), 512, 512));
+    ASSERT_TRUE(wholeFull);
+    EXPECT_EQ(ChooseIntensity(parameters, tile), wholeFull);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ChooseIntensityTest,
+    testing::Values(ViewCase{"WholeSetAtTheLargestLimit", -0.75, 0, 3, 32767},
+                    ViewCase{"WholeSetBelowTheLastDivisor", -0.75, 0, 3, 1000},
+                    ViewCase{"WholeSetAtTheLastDivisor", -0.75, 0, 3, 1024},
+                    ViewCase{"WholeSetOnePastIt", -0.75, 0, 3, 1025},
+                    ViewCase{"SeahorseValleyAtTheLargestLimit", -0.7436438870, 0.1318259042, 2e-6, 32767},
+                    ViewCase{"SeahorseValleyAtAThousand", -0.7436438870, 0.1318259042, 2e-6, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LevelHistogram, FindsTheCommonLevelAndWhetherItIsNearlyAll)
 {
     LevelHistogram histogram{};
