@@ -7,6 +7,7 @@ import { DeepestLevel, FittingLevel, TileSide } from "./plane.js";
 import { RebaseZoom } from "./rebase.js";
 import { TileTemplate } from "./server.js";
 import { ShadedTileLayer } from "./shaded_tiles.js";
+import { UseNotchWheel } from "./wheel_zoom.js";
 
 // What the map shows: the texts last applied, the doubles of their view,
 // the Intensity the tiles are drawn with (where the texts say "auto", the
@@ -53,6 +54,7 @@ export const map = L.map("map", {
 });
 // Top left is the panel's toggle, top right the help.
 L.control.zoom({ position: "bottomright" }).addTo(map);
+UseNotchWheel(map);
 
 // Tile pixels per CSS pixel of the map at its own zoom.
 export const tileScale = 2 ** tiles.options.zoomOffset;

@@ -762,6 +762,21 @@ class ExplorerTest(unittest.TestCase):
         page.settle()
         self.assertEqual(page.map_pixels().tobytes(), run_pixels.tobytes())
 
+    def test_notches_quicker_than_a_zoom_each_zoom_a_level(self):
+        # A zoom runs for a quarter of a second; a notch turned while one
+        # runs zooms once it has ended, as a fast hand expects.
+        page = self.browser()
+        page.open()
+        level = int(page.state()["z"])
+        map_element = page.element("#map")
+        for _ in range(3):
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
+            time.sleep(0.1)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + 3)
+        page.settle()
+        self.assertEqual(int(page.state()["z"]), level + 3)
+
     def test_an_address_opens_the_same_pixels_at_another_window_size(self):
         page = self.browser()
         page.open("#maxiter=auto&z=4&x=1330.5&y=2176.5")
