@@ -743,15 +743,8 @@ class ExplorerTest(unittest.TestCase):
         page.open()
         start = page.address()
         entries = page.driver.execute_script("return history.length")
-        map_element = page.element("#map")
-        level = int(dict(urllib.parse.parse_qsl(start))["z"])
         # Three notches a third of a second apart, as a hand turns the wheel.
-        for _ in range(3):
-            ActionChains(page.driver).scroll_from_origin(
-                ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
-            time.sleep(0.35)
-        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + 3)
-        page.settle()
+        self.turn_the_wheel(page, 3, 0.35)
         run_end, run_pixels = page.address(), page.map_pixels()
         self.assertEqual(page.driver.execute_script("return history.length"), entries + 1)
         page.driver.back()
@@ -768,14 +761,19 @@ class ExplorerTest(unittest.TestCase):
         page = self.browser()
         page.open()
         level = int(page.state()["z"])
-        map_element = page.element("#map")
-        for _ in range(3):
-            ActionChains(page.driver).scroll_from_origin(
-                ScrollOrigin.from_element(map_element, 30, 20), 0, -100).perform()
-            time.sleep(0.1)
-        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + 3)
-        page.settle()
+        self.turn_the_wheel(page, 3, 0.1)
         self.assertEqual(int(page.state()["z"]), level + 3)
+
+    def turn_the_wheel(self, page, notches, seconds_apart):
+        """Turns the wheel `notches` notches in, `seconds_apart` apart, and
+        waits until the map has settled that many levels deeper."""
+        level = int(page.state()["z"])
+        for _ in range(notches):
+            ActionChains(page.driver).scroll_from_origin(
+                ScrollOrigin.from_element(page.element("#map"), 30, 20), 0, -100).perform()
+            time.sleep(seconds_apart)
+        WebDriverWait(page.driver, WAIT_SECONDS).until(lambda _: int(page.state()["z"]) == level + notches)
+        page.settle()
 
     def test_an_address_opens_the_same_pixels_at_another_window_size(self):
         page = self.browser()
