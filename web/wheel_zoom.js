@@ -1,8 +1,8 @@
 // The mouse wheel's zoom. Leaflet waits 40 ms after a wheel's first event
 // for more, so that a touchpad's stream of small events makes one zoom,
 // and drops the zoom a wheel asks for while another runs. Here an event as
-// large as a mouse wheel's notch zooms at once, and a zoom asked for while
-// one runs follows when it ends; a touchpad's small events still wait.
+// large as a mouse wheel's notch zooms at once, and notches turned while a
+// zoom runs zoom when it ends; a touchpad's small events go as in Leaflet.
 import * as L from "/leaflet/leaflet.esm.min.js";
 
 // The least a notch of a mouse wheel gives, in Leaflet's wheel pixels:
@@ -17,13 +17,15 @@ export function ZoomsAtOnce(pixels, waiting, zooming) {
 
 const NotchWheelZoom = L.Map.ScrollWheelZoom.extend({
     _onWheelScroll(event) {
+        const pixels = L.DomEvent.getWheelDelta(event);
         const waiting = Boolean(this._startTime) || this._afterZoom;
         const zooming = Boolean(this._map._animatingZoom);
-        if (!ZoomsAtOnce(L.DomEvent.getWheelDelta(event), waiting, zooming)) {
+        this._notched ||= Math.abs(pixels) >= NotchPixels;
+        if (!ZoomsAtOnce(pixels, waiting, zooming)) {
             L.Map.ScrollWheelZoom.prototype._onWheelScroll.call(this, event);
             return;
         }
-        this._delta += L.DomEvent.getWheelDelta(event);
+        this._delta += pixels;
         this._lastMousePos = this._map.mouseEventToContainerPoint(event);
         L.DomEvent.stop(event);
         this._performZoom();
@@ -31,7 +33,7 @@ const NotchWheelZoom = L.Map.ScrollWheelZoom.extend({
 
     _performZoom() {
         clearTimeout(this._timer);
-        if (this._map._animatingZoom) {
+        if (this._map._animatingZoom && this._notched) {
             // Leaflet would drop it: it goes once this zoom has ended.
             if (!this._afterZoom) {
                 this._afterZoom = true;
@@ -42,6 +44,7 @@ const NotchWheelZoom = L.Map.ScrollWheelZoom.extend({
             }
             return;
         }
+        this._notched = false;
         L.Map.ScrollWheelZoom.prototype._performZoom.call(this);
     },
 });
